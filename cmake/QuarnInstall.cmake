@@ -1,0 +1,39 @@
+# `cmake --install` puts the headers, the library, a CMake package
+# configuration (find_package(quarn)) and a pkg-config file in place.
+include(CMakePackageConfigHelpers)
+
+set(QUARN_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/quarn)
+
+install(TARGETS quarn_kernel
+  EXPORT quarnTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/quarn
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(EXPORT quarnTargets
+  NAMESPACE quarn::
+  DESTINATION ${QUARN_CMAKE_DIR})
+
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/quarnConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/quarnConfig.cmake
+  INSTALL_DESTINATION ${QUARN_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/quarnConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+  ${PROJECT_BINARY_DIR}/quarnConfig.cmake
+  ${PROJECT_BINARY_DIR}/quarnConfigVersion.cmake
+  DESTINATION ${QUARN_CMAKE_DIR})
+
+# pkg-config: the include and library directories may be absolute or relative
+# to the prefix.
+foreach(kind INCLUDEDIR LIBDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${kind}}")
+    set(QUARN_PC_${kind} "${CMAKE_INSTALL_${kind}}")
+  else()
+    set(QUARN_PC_${kind} "\${prefix}/${CMAKE_INSTALL_${kind}}")
+  endif()
+endforeach()
+configure_file(${PROJECT_SOURCE_DIR}/cmake/quarn.pc.in ${PROJECT_BINARY_DIR}/quarn.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/quarn.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
