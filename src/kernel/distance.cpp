@@ -1,0 +1,35 @@
+#include "quarn/kernel/distance.hpp"
+
+#include <cmath>
+
+namespace quarn_kernel {
+namespace {
+// A norm strictly below this counts as the zero vector.
+constexpr double norm_floor = 1e-15;
+}  // namespace
+
+double fsDistance(HomVec4 a, HomVec4 b) noexcept {
+  const double na = a.norm();
+  const double nb = b.norm();
+  if (na < norm_floor || nb < norm_floor) {
+    return 0.0;
+  }
+  const double d = a.dot(b);
+  // fmin returns the other operand for NaN, so inf/inf lands on 1 (distance 0).
+  // The ratio is never negative; only rounding above 1 needs cutting off.
+  const double cos_theta = std::fmin(std::fabs(d) / (na * nb), 1.0);
+  return std::acos(cos_theta);
+}
+
+double wFromDistance(double s_meters, double R_meters) noexcept {
+  const double q = s_meters / (2.0 * R_meters);
+  return std::cos(q);
+}
+
+double sFromW(double W, double R_meters) noexcept {
+  // Minimum first, then maximum: a NaN W becomes 1 and maps to distance 0.
+  const double w_clamped = std::fmax(std::fmin(W, 1.0), -1.0);
+  return (2.0 * R_meters) * std::acos(w_clamped);
+}
+
+}  // namespace quarn_kernel
