@@ -1,0 +1,33 @@
+#include "quarn/scale/planet_scale.hpp"
+
+#include <cmath>
+
+namespace quarn_scale {
+namespace {
+// Half-width of the open equatorial band in W.
+constexpr double equatorial_band = 0.01;
+}  // namespace
+
+double PlanetScale::wFromDistance(double s) const noexcept {
+  return std::cos(s / two_r);
+}
+
+double PlanetScale::distanceFromW(double w) const noexcept {
+  // Minimum first, then maximum: a NaN w becomes 1 and maps to distance 0.
+  const double w_clamped = std::fmax(std::fmin(w, 1.0), -1.0);
+  return two_r * std::acos(w_clamped);
+}
+
+PlanetScale::TrajectoryClass PlanetScale::trajectoryClass(double s) const noexcept {
+  const double w = wFromDistance(s);
+  if (std::fabs(w) < equatorial_band) {
+    return TrajectoryClass::equatorial;
+  }
+  if (w > 0.0) {
+    return TrajectoryClass::normal;
+  }
+  // W <= -0.01, or NaN, which fails both comparisons above.
+  return TrajectoryClass::antipodal;
+}
+
+}  // namespace quarn_scale
