@@ -1,0 +1,16 @@
+// Process-wide guards set up before any check runs.
+#pragma once
+
+namespace quarn_selfcheck {
+
+// Reports SIGSEGV, SIGILL, SIGBUS and SIGFPE (the kind of fault, its address
+// and the call stack) on an alternate stack, so that a stack overflow is
+// reported too, then aborts. SIGPIPE gets a handler that does nothing, so a
+// closed stderr does not end the run.
+void installCrashHandlers() noexcept;
+
+// Raises the soft stack limit to 16 MiB, capped at the hard limit; a larger or
+// unlimited soft limit is left alone.
+void raiseStackLimit() noexcept;
+
+}  // namespace quarn_selfcheck

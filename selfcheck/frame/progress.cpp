@@ -1,0 +1,280 @@
+#include "progress.hpp"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "console.hpp"
+#include "format_number.hpp"
+
+namespace quarn_selfcheck::progress {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto first_delay = 200ms;
+constexpr auto redraw_period = 80ms;
+constexpr unsigned short fallback_columns = 80;
+
+// Erasing starts at the cursor, which drawing leaves at the end of the last
+// row: back to column 0, up to the first row, clear to the end of the screen.
+constexpr std::string_view erase_one_row = "\r\x1b[J";
+constexpr std::string_view erase_two_rows = "\r\x1b[1A\x1b[J";
+
+// What is shown and what is on the screen. Only touched under the console
+// lock, by the running thread, the drawing thread and the erase hook alike.
+struct Shown {
+  std::string_view root_label;
+  std::size_t estimated_items = 0;
+  std::size_t number = 0;
+  std::string_view module;
+  std::string_view name;
+  bool item_open = false;
+  int drawn_rows = 0;
+};
+Shown shown;
+
+// The drawing thread's wake-up; never held together with the console lock.
+std::mutex wake_mutex;
+std::condition_variable wake;
+bool stopping = false;  // under wake_mutex
+
+// Touched by the running thread only.
+std::thread drawer;
+bool active = false;
+
+// A few hundred bytes on the stack: the draw loop does not allocate.
+class Frame {
+ public:
+  void append(std::string_view text) noexcept {
+    const std::size_t n = std::min(text.size(), room());
+    std::copy_n(text.data(), n, data_ + size_);
+    size_ += n;
+  }
+  [[nodiscard]] std::size_t room() const noexcept { return sizeof data_ - size_; }
+  [[nodiscard]] std::string_view view() const noexcept { return {data_, size_}; }
+
+ private:
+  char data_[1024];
+  std::size_t size_ = 0;
+};
+
+std::uint32_t codePointAt(std::string_view text, std::size_t at, std::size_t length) noexcept {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
+  if (length == 1) {
+    return byte(0);
+  }
+  std::uint32_t value = byte(0) & (0x7fu >> length);
+  for (std::size_t k = 1; k < length; ++k) {
+    value = (value << 6) | (byte(k) & 0x3fu);
+  }
+  return value;
+}
+
+// The byte length of the sequence that starts at `at`: 0 when it is cut off
+// by the end of `text`, 1 for a stray byte that starts no valid sequence.
+std::size_t sequenceLength(std::string_view text, std::size_t at) noexcept {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  std::size_t length = 1;
+  if (lead >= 0xf0 && lead <= 0xf7) {
+    length = 4;
+  } else if (lead >= 0xe0) {
+    length = lead <= 0xef ? 3 : 1;
+  } else if (lead >= 0xc0) {
+    length = 2;
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    if (at + k >= text.size()) {
+      return 0;
+    }
+    if ((static_cast<unsigned char>(text[at + k]) & 0xc0u) != 0x80u) {
+      return 1;
+    }
+  }
+  return length;
+}
+
+// Wider than needed where in doubt: a line cut one column early is harmless,
+// one that wraps would leave a row behind when it is erased.
+std::size_t columnsOf(std::uint32_t c) noexcept {
+  struct Range {
+    std::uint32_t first;
+    std::uint32_t last;
+  };
+  constexpr Range wide[] = {
+      {0x1100, 0x115f}, {0x2300, 0x23ff}, {0x2600, 0x27bf}, {0x2b00, 0x2bff},
+      {0x2e80, 0xa4cf}, {0xac00, 0xd7a3}, {0xf900, 0xfaff}, {0xfe10, 0xfe19},
+      {0xfe30, 0xfe6f}, {0xff00, 0xff60}, {0xffe0, 0xffe6}, {0x1f000, 0x10ffff},
+  };
+  for (const Range& range : wide) {
+    if (c >= range.first && c <= range.last) {
+      return 2;
+    }
+  }
+  return 1;
+}
+
+std::size_t terminalColumns() noexcept {
+  winsize size{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
+    return fallback_columns;
+  }
+  return size.ws_col;
+}
+
+// Called under the console lock.
+void erase(Frame& frame) noexcept {
+  if (shown.drawn_rows == 2) {
+    frame.append(erase_two_rows);
+  } else if (shown.drawn_rows == 1) {
+    frame.append(erase_one_row);
+  }
+  shown.drawn_rows = 0;
+}
+
+// The console's erase hook: runs under the console lock before other text.
+void eraseHook() noexcept {
+  Frame frame;
+  erase(frame);
+  console::writeRaw(frame.view());
+}
+
+// Called under the console lock. Every row stays one column short of the
+// terminal's width, so the cursor never waits at the right margin to wrap.
+void draw() noexcept {
+  Frame frame;
+  erase(frame);
+  const std::size_t columns = terminalColumns();
+  // Text that does not end its line yet: the display would cut into it.
+  if (columns >= 2 && console::atLineStart()) {
+    Frame head;
+    head.append(shown.root_label);
+    head.append(" [");
+    head.append(formatDecimal(shown.number).view());
+    head.append("/");
+    head.append(formatDecimal(shown.estimated_items).view());
+    head.append("]");
+    frame.append("\r");
+    frame.append(fitColumns(head.view(), columns - 1, frame.room()));
+    shown.drawn_rows = 1;
+
+    if (shown.item_open) {
+      Frame full_name;
+      full_name.append(shown.module);
+      full_name.append(".test.");
+      full_name.append(shown.name);
+      frame.append("\r\n");
+      frame.append(fitColumns(full_name.view(), columns - 1, frame.room()));
+      shown.drawn_rows = 2;
+    }
+  }
+  console::writeRaw(frame.view());
+}
+
+void drawLoop() noexcept {
+  std::unique_lock lock(wake_mutex);
+  auto next = std::chrono::steady_clock::now() + first_delay;
+  while (!wake.wait_until(lock, next, [] { return stopping; })) {
+    lock.unlock();
+    {
+      const console::Lock console_lock;
+      draw();
+    }
+    lock.lock();
+    next = std::chrono::steady_clock::now() + redraw_period;
+  }
+}
+
+}  // namespace
+
+bool terminalUnderstandsEscapes() noexcept {
+  const char* const term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
+}
+
+std::string_view fitColumns(std::string_view text, std::size_t columns,
+                            std::size_t max_bytes) noexcept {
+  std::size_t at = 0;
+  std::size_t used = 0;
+  while (at < text.size()) {
+    const std::size_t length = sequenceLength(text, at);
+    if (length == 0 || at + length > max_bytes) {
+      break;
+    }
+    const std::size_t width = length == 1 ? 1 : columnsOf(codePointAt(text, at, length));
+    if (used + width > columns) {
+      break;
+    }
+    used += width;
+    at += length;
+  }
+  return text.substr(0, at);
+}
+
+void start(std::string_view root_label, std::size_t estimated_items, bool draw) noexcept {
+  if (!draw || active) {
+    return;
+  }
+  {
+    const console::Lock lock;
+    shown = Shown{};
+    shown.root_label = root_label;
+    shown.estimated_items = estimated_items;
+  }
+  {
+    const std::lock_guard lock(wake_mutex);
+    stopping = false;
+  }
+  try {
+    drawer = std::thread(drawLoop);
+  } catch (...) {
+    return;  // no thread, no display: the run itself goes on
+  }
+  console::setEraseHook(eraseHook);
+  active = true;
+}
+
+void beginItem(std::size_t number, const Check& check) noexcept {
+  if (!active) {
+    return;
+  }
+  const console::Lock lock;
+  shown.number = number;
+  shown.module = check.module;
+  shown.name = check.name;
+  shown.item_open = true;
+}
+
+void endItem() noexcept {
+  if (!active) {
+    return;
+  }
+  const console::Lock lock;
+  shown.item_open = false;
+}
+
+void stop() noexcept {
+  if (!active) {
+    return;
+  }
+  {
+    const std::lock_guard lock(wake_mutex);
+    stopping = true;
+  }
+  wake.notify_one();
+  drawer.join();
+  active = false;
+
+  const console::Lock lock;
+  console::setEraseHook(nullptr);
+  eraseHook();
+}
+
+}  // namespace quarn_selfcheck::progress

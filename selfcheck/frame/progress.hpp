@@ -1,0 +1,40 @@
+// The progress display of a terminal run: two lines at the bottom of the
+// screen, the root label with how far the run has got ("Test [3/34]") and the
+// full name of the running check, redrawn by a second thread. Every drawing
+// and erasing happens under the console lock; the console's erase hook clears
+// the display before any other text goes out, so lines never mix with it.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "check.hpp"
+
+namespace quarn_selfcheck::progress {
+
+// Whether the terminal on stderr understands escape sequences: TERM is set,
+// not empty and not "dumb". The caller has found out that stderr is a
+// terminal.
+[[nodiscard]] bool terminalUnderstandsEscapes() noexcept;
+
+// The longest prefix of `text` that takes at most `columns` terminal columns
+// and `max_bytes` bytes, cut between UTF-8 sequences. Wide characters (CJK,
+// emoji and the symbol blocks that hold emoji) count two columns, every other
+// code point one, so a cut line is never wider than the terminal.
+[[nodiscard]] std::string_view fitColumns(std::string_view text, std::size_t columns,
+                                          std::size_t max_bytes) noexcept;
+
+// Starts the display with `root_label` and `estimated_items`; when `draw` is
+// false nothing is ever drawn and the other calls do nothing. It is drawn
+// first after 200 ms and redrawn every 80 ms.
+void start(std::string_view root_label, std::size_t estimated_items, bool draw) noexcept;
+
+// The running check: its 1-based number and its full name.
+void beginItem(std::size_t number, const Check& check) noexcept;
+void endItem() noexcept;
+
+// Stops and joins the drawing thread and erases the display. Returns at once:
+// a stop wakes the thread from its wait.
+void stop() noexcept;
+
+}  // namespace quarn_selfcheck::progress
