@@ -1,0 +1,356 @@
+// quarn-digest: evaluates every public operation of both modules on a fixed
+// input table and prints one digest of all result bit patterns per operation,
+// then one over everything. Two builds that print different lines computed
+// different bits: the line names the operation.
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <quarn/kernel.hpp>
+#include <quarn/scale.hpp>
+#include <string_view>
+#include <vector>
+
+#include "inputs.hpp"
+
+namespace {
+
+using namespace quarn_kernel;
+using quarn_scale::PlanetScale;
+using quarn_determinism::SplitMix64;
+
+// FNV-1a over the bytes of each bit pattern, in a fixed byte order.
+class Digest {
+ public:
+  void add(std::uint64_t v) noexcept {
+    for (int i = 0; i < 8; ++i) {
+      hash_ ^= (v >> (8U * static_cast<unsigned>(i))) & 0xffU;
+      hash_ *= 0x100000001b3ULL;
+    }
+  }
+  void add(double v) noexcept { add(std::bit_cast<std::uint64_t>(v)); }
+  void add(float v) noexcept { add(std::uint64_t{std::bit_cast<std::uint32_t>(v)}); }
+  void add(bool v) noexcept { add(std::uint64_t{v ? 1U : 0U}); }
+  void add(AffineCard v) noexcept { add(std::uint64_t{static_cast<std::uint8_t>(v)}); }
+  void add(PlanetScale::TrajectoryClass v) noexcept {
+    add(std::uint64_t{static_cast<std::uint8_t>(v)});
+  }
+  void add(std::array<double, 3> v) noexcept {
+    for (const double c : v) {
+      add(c);
+    }
+  }
+  void add(HomVec4 v) noexcept {
+    add(v.x);
+    add(v.y);
+    add(v.z);
+    add(v.w);
+  }
+  void add(const PGL4& m) noexcept {
+    for (const double e : m.data) {
+      add(e);
+    }
+  }
+  void add(SimdVec4 v) noexcept {
+    for (int i = 0; i < 4; ++i) {
+      add(static_cast<float>(v[i]));
+    }
+  }
+  [[nodiscard]] std::uint64_t value() const noexcept { return hash_; }
+
+ private:
+  std::uint64_t hash_ = 0xcbf29ce484222325ULL;
+};
+
+struct Inputs {
+  std::vector<double> scalars;
+  std::vector<HomVec4> points;
+  std::vector<PGL4> matrices;
+  std::vector<SimdVec4> lanes;
+  std::vector<PlanetScale> planets;
+};
+
+Inputs makeInputs() {
+  Inputs in;
+  const auto& special = quarn_determinism::specialValues();
+  const auto drawn = quarn_determinism::drawnValues(1500);
+  in.scalars = special;
+  in.scalars.insert(in.scalars.end(), drawn.begin(), drawn.end());
+
+  // Mostly ordinary values, with a special one mixed in now and then.
+  SplitMix64 rng{42};
+  const std::size_t ordinary = drawn.size() / 2;
+  auto pick = [&](unsigned special_one_in) {
+    const std::uint64_t r = rng.next();
+    if (r % special_one_in == 0) {
+      return special[(r >> 8U) % special.size()];
+    }
+    return drawn[(r >> 8U) % ordinary];
+  };
+
+  for (const double a : special) {
+    in.points.push_back(HomVec4::init(a, 0.0, 0.0, 1.0));
+    in.points.push_back(HomVec4::init(0.0, 0.0, a, a));
+    in.points.push_back(HomVec4::init(a, a, a, a));
+  }
+  for (int i = 0; i < 3000; ++i) {
+    in.points.push_back(HomVec4::init(pick(8), pick(8), pick(8), pick(8)));
+  }
+
+  in.matrices.push_back(PGL4::identity());
+  in.matrices.push_back(PGL4::init({}));
+  for (const double a : special) {
+    in.matrices.push_back(pglScale(a, 3.0, 4.0));
+    in.matrices.push_back(pglTranslate(a, -a, 2.0));
+  }
+  for (int i = 0; i < 600; ++i) {
+    std::array<double, 16> d{};
+    for (double& e : d) {
+      e = pick(64);
+    }
+    in.matrices.push_back(PGL4::init(d));
+  }
+
+  for (std::size_t i = 0; i + 3 < in.scalars.size(); i += 2) {
+    in.lanes.push_back(f32x4(static_cast<float>(in.scalars[i]), static_cast<float>(in.scalars[i + 1]),
+                             static_cast<float>(in.scalars[i + 2]),
+                             static_cast<float>(in.scalars[i + 3])));
+  }
+
+  in.planets.push_back(PlanetScale::etheria());
+  for (const double two_r : {1.0, 2.0e7, 0.0, -5.0}) {
+    PlanetScale p = PlanetScale::etheria();
+    p.two_r = two_r;
+    in.planets.push_back(p);
+  }
+  return in;
+}
+
+using Operation = std::function<void(Digest&, const Inputs&)>;
+
+// Runs `f` on every pair (a, b) where b walks the same list shifted by one.
+template <typename T, typename F>
+void pairs(const std::vector<T>& list, F f) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    f(list[i], list[(i * 7 + 1) % list.size()]);
+  }
+}
+
+const std::vector<std::pair<std::string_view, Operation>>& operations() {
+  static const std::vector<std::pair<std::string_view, Operation>> ops{
+      {"HomVec4.fromCartesian",
+       [](Digest& d, const Inputs& in) {
+         for (const HomVec4 p : in.points) {
+           d.add(HomVec4::fromCartesian({p.x, p.y, p.z}));
+         }
+       }},
+      {"HomVec4.cartesian3",
+       [](Digest& d, const Inputs& in) {
+         for (const HomVec4 p : in.points) {
+           d.add(p.cartesian3());
+         }
+       }},
+      {"HomVec4.norm",
+       [](Digest& d, const Inputs& in) {
+         for (const HomVec4 p : in.points) {
+           d.add(p.norm());
+         }
+       }},
+      {"HomVec4.normalize",
+       [](Digest& d, const Inputs& in) {
+         for (const HomVec4 p : in.points) {
+           d.add(p.normalize());
+         }
+       }},
+      {"HomVec4.dot", [](Digest& d,
+                         const Inputs& in) { pairs(in.points, [&](HomVec4 a, HomVec4 b) { d.add(a.dot(b)); }); }},
+      {"HomVec4.isSamePoint",
+       [](Digest& d, const Inputs& in) {
+         pairs(in.points, [&](HomVec4 a, HomVec4 b) {
+           for (const double tol : {1e-8, 0.0, 0.5, 1e-15}) {
+             d.add(a.isSamePoint(b, tol));
+             d.add(a.isSamePoint(a, tol));
+           }
+         });
+       }},
+      {"HomVec4.isAntipodalTo",
+       [](Digest& d, const Inputs& in) {
+         pairs(in.points, [&](HomVec4 a, HomVec4 b) {
+           d.add(a.isAntipodalTo(b, 1e-8));
+           d.add(a.isAntipodalTo(a, 1e-8));
+         });
+       }},
+      {"HomVec4.pickBestCard",
+       [](Digest& d, const Inputs& in) {
+         for (const HomVec4 p : in.points) {
+           d.add(p.pickBestCard());
+         }
+       }},
+      {"PGL4.fromRowMajor",
+       [](Digest& d, const Inputs& in) {
+         for (const PGL4& m : in.matrices) {
+           std::array<std::array<double, 4>, 4> rows{};
+           for (std::size_t i = 0; i < 16; ++i) {
+             rows[i / 4][i % 4] = m.data[i];
+           }
+           d.add(PGL4::fromRowMajor(rows));
+         }
+       }},
+      {"PGL4.apply",
+       [](Digest& d, const Inputs& in) {
+         for (std::size_t i = 0; i < in.matrices.size(); ++i) {
+           for (std::size_t k = 0; k < 8; ++k) {
+             d.add(in.matrices[i].apply(in.points[(i * 8 + k) % in.points.size()]));
+           }
+         }
+       }},
+      {"PGL4.mul", [](Digest& d,
+                      const Inputs& in) { pairs(in.matrices, [&](const PGL4& a, const PGL4& b) { d.add(PGL4::mul(a, b)); }); }},
+      {"PGL4.transpose",
+       [](Digest& d, const Inputs& in) {
+         for (const PGL4& m : in.matrices) {
+           d.add(m.transpose());
+         }
+       }},
+      {"PGL4.det",
+       [](Digest& d, const Inputs& in) {
+         for (const PGL4& m : in.matrices) {
+           d.add(m.det());
+         }
+       }},
+      {"PGL4.normalizeDet",
+       [](Digest& d, const Inputs& in) {
+         for (const PGL4& m : in.matrices) {
+           d.add(m.normalizeDet());
+         }
+       }},
+      {"PGL4.inverse",
+       [](Digest& d, const Inputs& in) {
+         for (std::size_t i = 0; i < in.matrices.size(); ++i) {
+           const double delta = (i % 3 == 0) ? 0.0 : (i % 3 == 1 ? 1e-10 : 1e-8);
+           d.add(in.matrices[i].inverse(delta, static_cast<std::uint32_t>(i % 16)));
+         }
+       }},
+      {"pglTranslate/pglScale/pglRotateZ",
+       [](Digest& d, const Inputs& in) {
+         for (const double a : in.scalars) {
+           d.add(pglTranslate(a, 1.0, -a));
+           d.add(pglScale(a, -a, 2.0));
+           d.add(pglRotateZ(a));
+         }
+       }},
+      {"fsDistance",
+       [](Digest& d, const Inputs& in) {
+         pairs(in.points, [&](HomVec4 a, HomVec4 b) {
+           d.add(fsDistance(a, b));
+           d.add(fsDistance(a, a));
+         });
+       }},
+      {"wFromDistance/sFromW",
+       [](Digest& d, const Inputs& in) {
+         pairs(in.scalars, [&](double a, double b) {
+           d.add(wFromDistance(a, b));
+           d.add(sFromW(a, b));
+           d.add(wFromDistance(a, 5838400.0));
+           d.add(sFromW(a, 5838400.0));
+         });
+       }},
+      {"cordicInvSqrt",
+       [](Digest& d, const Inputs& in) {
+         for (const double a : in.scalars) {
+           d.add(cordicInvSqrt(a));
+         }
+       }},
+      {"simdDot4", [](Digest& d,
+                      const Inputs& in) { pairs(in.lanes, [&](SimdVec4 a, SimdVec4 b) { d.add(simdDot4(a, b)); }); }},
+      {"simdNormalize3",
+       [](Digest& d, const Inputs& in) {
+         for (const SimdVec4 v : in.lanes) {
+           d.add(simdNormalize3(v));
+         }
+       }},
+      {"computeResonance",
+       [](Digest& d, const Inputs& in) {
+         for (const PGL4& m : in.matrices) {
+           d.add(computeResonance(m));
+         }
+       }},
+      {"computeProjector",
+       [](Digest& d, const Inputs& in) {
+         for (std::size_t i = 0; i < in.matrices.size(); ++i) {
+           d.add(computeProjector(in.matrices[i], i % 2 == 0 ? 1e-8 : 0.0));
+         }
+       }},
+      {"deformedTensorProduct",
+       [](Digest& d, const Inputs& in) {
+         pairs(in.matrices, [&](const PGL4& a, const PGL4& b) {
+           for (const double eps : {0.0, 1.0, -1e-3}) {
+             d.add(deformedTensorProduct(a, b, eps));
+           }
+         });
+       }},
+      {"PlanetScale.etheria",
+       [](Digest& d, const Inputs&) {
+         const PlanetScale p = PlanetScale::etheria();
+         for (const double f : {p.radius, p.gravity, p.k_aniso, p.f_phi, p.f_chi, p.golden_ratio,
+                                p.two_r, p.circumference, p.half_circumference}) {
+           d.add(f);
+         }
+       }},
+      {"PlanetScale.wFromDistance/distanceFromW",
+       [](Digest& d, const Inputs& in) {
+         for (const PlanetScale& p : in.planets) {
+           for (const double a : in.scalars) {
+             d.add(p.wFromDistance(a));
+             d.add(p.distanceFromW(a));
+           }
+         }
+       }},
+      {"PlanetScale.trajectoryClass/transitAngle",
+       [](Digest& d, const Inputs& in) {
+         for (const PlanetScale& p : in.planets) {
+           d.add(p.transitAngle());
+           for (const double a : in.scalars) {
+             d.add(p.trajectoryClass(a));
+           }
+         }
+       }},
+      {"nullFluidDensity",
+       [](Digest& d, const Inputs& in) {
+         for (const double a : in.scalars) {
+           d.add(quarn_scale::nullFluidDensity(a));
+         }
+       }},
+      {"orderChaosAngle",
+       [](Digest& d, const Inputs& in) {
+         for (const HomVec4 p : in.points) {
+           d.add(quarn_scale::orderChaosAngle(p));
+         }
+       }},
+      {"operationalTime",
+       [](Digest& d, const Inputs& in) {
+         pairs(in.scalars, [&](double a, double b) {
+           d.add(quarn_scale::operationalTime(a, b, a));
+           d.add(quarn_scale::operationalTime(1.0, a, b));
+         });
+       }},
+  };
+  return ops;
+}
+
+}  // namespace
+
+int main() {
+  const Inputs in = makeInputs();
+  Digest all;
+  for (const auto& [name, op] : operations()) {
+    Digest one;
+    op(one, in);
+    all.add(one.value());
+    std::printf("%-44.*s %016llx\n", static_cast<int>(name.size()), name.data(),
+                static_cast<unsigned long long>(one.value()));
+  }
+  std::printf("%-44s %016llx\n", "all", static_cast<unsigned long long>(all.value()));
+  return 0;
+}
