@@ -29,8 +29,15 @@ class Digest {
       hash_ *= 0x100000001b3ULL;
     }
   }
-  void add(double v) noexcept { add(std::bit_cast<std::uint64_t>(v)); }
-  void add(float v) noexcept { add(std::uint64_t{std::bit_cast<std::uint32_t>(v)}); }
+  // Every NaN counts as one value: which operand's NaN payload and sign an
+  // operation passes on is not fixed by IEEE 754, and compilers may swap the
+  // operands of a commutative operation. All other bits count.
+  void add(double v) noexcept {
+    add(v != v ? std::uint64_t{0x7ff8000000000000} : std::bit_cast<std::uint64_t>(v));
+  }
+  void add(float v) noexcept {
+    add(v != v ? std::uint64_t{0x7fc00000} : std::uint64_t{std::bit_cast<std::uint32_t>(v)});
+  }
   void add(bool v) noexcept { add(std::uint64_t{v ? 1U : 0U}); }
   void add(AffineCard v) noexcept { add(std::uint64_t{static_cast<std::uint8_t>(v)}); }
   void add(PlanetScale::TrajectoryClass v) noexcept {
@@ -95,7 +102,11 @@ Inputs makeInputs() {
     in.points.push_back(HomVec4::init(a, a, a, a));
   }
   for (int i = 0; i < 3000; ++i) {
-    in.points.push_back(HomVec4::init(pick(8), pick(8), pick(8), pick(8)));
+    // One draw per statement: the order of function arguments is unspecified.
+    const double x = pick(8);
+    const double y = pick(8);
+    const double z = pick(8);
+    in.points.push_back(HomVec4::init(x, y, z, pick(8)));
   }
 
   in.matrices.push_back(PGL4::identity());

@@ -2,8 +2,13 @@
 
 #include <cmath>
 
+#include "common/nan_ignoring.hpp"
+
 namespace quarn_kernel {
 namespace {
+using quarn_common::maxIgnoringNaN;
+using quarn_common::minIgnoringNaN;
+
 // A norm strictly below this counts as the zero vector.
 constexpr double norm_floor = 1e-15;
 }  // namespace
@@ -15,9 +20,9 @@ double fsDistance(HomVec4 a, HomVec4 b) noexcept {
     return 0.0;
   }
   const double d = a.dot(b);
-  // fmin returns the other operand for NaN, so inf/inf lands on 1 (distance 0).
+  // A NaN ratio (inf/inf) gives way to 1, that is distance 0.
   // The ratio is never negative; only rounding above 1 needs cutting off.
-  const double cos_theta = std::fmin(std::fabs(d) / (na * nb), 1.0);
+  const double cos_theta = minIgnoringNaN(std::fabs(d) / (na * nb), 1.0);
   return std::acos(cos_theta);
 }
 
@@ -28,7 +33,7 @@ double wFromDistance(double s_meters, double R_meters) noexcept {
 
 double sFromW(double W, double R_meters) noexcept {
   // Minimum first, then maximum: a NaN W becomes 1 and maps to distance 0.
-  const double w_clamped = std::fmax(std::fmin(W, 1.0), -1.0);
+  const double w_clamped = maxIgnoringNaN(minIgnoringNaN(W, 1.0), -1.0);
   return (2.0 * R_meters) * std::acos(w_clamped);
 }
 

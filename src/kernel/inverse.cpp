@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/nan_ignoring.hpp"
 #include "quarn/kernel/pgl4.hpp"
 
 namespace quarn_kernel {
@@ -43,8 +44,9 @@ PGL4 PGL4::inverse(double delta, std::uint32_t max_iter) const noexcept {
     const PGL4 residual_check = mul(m_reg, x);
     double residual = 0.0;
     for (std::size_t i = 0; i < 16; ++i) {
-      // fmax ignores a NaN operand, so a NaN difference leaves residual as is.
-      residual = std::fmax(residual, std::fabs(residual_check.data[i] - i4.data[i]));
+      // The maximum ignores a NaN operand, so a NaN difference leaves residual as is.
+      residual =
+          quarn_common::maxIgnoringNaN(residual, std::fabs(residual_check.data[i] - i4.data[i]));
     }
     if (residual < residual_bound) {
       break;

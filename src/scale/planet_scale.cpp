@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "common/nan_ignoring.hpp"
+
 namespace quarn_scale {
 namespace {
 // Half-width of the open equatorial band in W.
@@ -14,7 +16,7 @@ double PlanetScale::wFromDistance(double s) const noexcept {
 
 double PlanetScale::distanceFromW(double w) const noexcept {
   // Minimum first, then maximum: a NaN w becomes 1 and maps to distance 0.
-  const double w_clamped = std::fmax(std::fmin(w, 1.0), -1.0);
+  const double w_clamped = quarn_common::maxIgnoringNaN(quarn_common::minIgnoringNaN(w, 1.0), -1.0);
   return two_r * std::acos(w_clamped);
 }
 

@@ -120,6 +120,9 @@ TEST(DistanceW, SFromWClampsAndMapsNanToZero) {
   EXPECT_EQ(bits(sFromW(-inf, r)), bits(sFromW(-1.0, r)));
   EXPECT_EQ(bits(sFromW(nan, r)), bits(0.0));
   EXPECT_EQ(bits(sFromW(-nan, r)), bits(0.0));
+  // A signalling NaN is not a number either: the C library's fmin would
+  // answer NaN for it, the clamp answers the other operand.
+  EXPECT_EQ(bits(sFromW(std::numeric_limits<double>::signaling_NaN(), r)), bits(0.0));
 }
 
 TEST(DistanceW, RoundTripRecoversDistance) {

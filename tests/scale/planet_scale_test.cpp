@@ -66,6 +66,7 @@ TEST(PlanetScale, DistanceFromWClamps) {
   EXPECT_EQ(bits(ps.distanceFromW(-inf)), bits(ps.circumference));
   EXPECT_EQ(bits(ps.distanceFromW(nan)), bits(0.0));
   EXPECT_EQ(bits(ps.distanceFromW(-nan)), bits(0.0));
+  EXPECT_EQ(bits(ps.distanceFromW(std::numeric_limits<double>::signaling_NaN())), bits(0.0));
 }
 
 TEST(PlanetScale, RoundTrip) {
