@@ -25,8 +25,15 @@ install(FILES
   ${PROJECT_BINARY_DIR}/quarnConfigVersion.cmake
   DESTINATION ${QUARN_CMAKE_DIR})
 
-# pkg-config: the include and library directories may be absolute or relative
-# to the prefix.
+# pkg-config: relocatable, the prefix is found from the .pc file's own place.
+set(QUARN_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+if(IS_ABSOLUTE "${QUARN_PC_DIR}")
+  set(QUARN_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH QUARN_PC_UP /${QUARN_PC_DIR} /)
+  string(REGEX REPLACE "/$" "" QUARN_PC_UP "${QUARN_PC_UP}")
+  set(QUARN_PC_PREFIX "\${pcfiledir}/${QUARN_PC_UP}")
+endif()
 foreach(kind INCLUDEDIR LIBDIR)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_${kind}}")
     set(QUARN_PC_${kind} "${CMAKE_INSTALL_${kind}}")
@@ -35,5 +42,4 @@ foreach(kind INCLUDEDIR LIBDIR)
   endif()
 endforeach()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/quarn.pc.in ${PROJECT_BINARY_DIR}/quarn.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/quarn.pc
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${PROJECT_BINARY_DIR}/quarn.pc DESTINATION ${QUARN_PC_DIR})
