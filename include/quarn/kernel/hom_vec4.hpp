@@ -21,12 +21,14 @@ struct HomVec4 {
   double z;
   double w;
 
-  [[nodiscard]] static constexpr HomVec4 init(double x, double y, double z, double w) noexcept {
+  [[nodiscard, gnu::always_inline]] static constexpr HomVec4 init(double x, double y, double z,
+                                                                  double w) noexcept {
     return HomVec4{x, y, z, w};
   }
 
   // (x, y, z, 1).
-  [[nodiscard]] static constexpr HomVec4 fromCartesian(std::array<double, 3> c) noexcept {
+  [[nodiscard, gnu::always_inline]] static constexpr HomVec4 fromCartesian(
+      std::array<double, 3> c) noexcept {
     return HomVec4{c[0], c[1], c[2], 1.0};
   }
 
@@ -43,7 +45,7 @@ struct HomVec4 {
   [[nodiscard]] HomVec4 normalize() const noexcept;
 
   // ((x*bx + y*by) + z*bz) + w*bw, summed in this order.
-  [[nodiscard]] constexpr double dot(HomVec4 b) const noexcept {
+  [[nodiscard, gnu::always_inline]] constexpr double dot(HomVec4 b) const noexcept {
     return ((x * b.x + y * b.y) + z * b.z) + w * b.w;
   }
 

@@ -52,13 +52,15 @@ struct SimdVec4 {
 #endif
 
 // x in lane 0 through w in lane 3.
-[[nodiscard]] constexpr SimdVec4 f32x4(float x, float y, float z, float w) noexcept {
+[[nodiscard, gnu::always_inline]] constexpr SimdVec4 f32x4(float x, float y, float z,
+                                                           float w) noexcept {
   return SimdVec4{x, y, z, w};
 }
 
 // One lane-wise product, then the lanes summed strictly in order:
 // ((p0 + p1) + p2) + p3, each addition rounded to single precision.
-[[nodiscard]] QUARN_SIMD_CONSTEXPR float simdDot4(SimdVec4 a, SimdVec4 b) noexcept {
+[[nodiscard, gnu::always_inline]] QUARN_SIMD_CONSTEXPR float simdDot4(SimdVec4 a,
+                                                                      SimdVec4 b) noexcept {
   const SimdVec4 p = a * b;
   return ((p[0] + p[1]) + p[2]) + p[3];
 }
