@@ -17,8 +17,8 @@
 namespace {
 
 using namespace quarn_kernel;
-using quarn_scale::PlanetScale;
 using quarn_determinism::SplitMix64;
+using quarn_scale::PlanetScale;
 
 // FNV-1a over the bytes of each bit pattern, in a fixed byte order.
 class Digest {
@@ -124,9 +124,9 @@ Inputs makeInputs() {
   }
 
   for (std::size_t i = 0; i + 3 < in.scalars.size(); i += 2) {
-    in.lanes.push_back(f32x4(static_cast<float>(in.scalars[i]), static_cast<float>(in.scalars[i + 1]),
-                             static_cast<float>(in.scalars[i + 2]),
-                             static_cast<float>(in.scalars[i + 3])));
+    in.lanes.push_back(
+        f32x4(static_cast<float>(in.scalars[i]), static_cast<float>(in.scalars[i + 1]),
+              static_cast<float>(in.scalars[i + 2]), static_cast<float>(in.scalars[i + 3])));
   }
 
   in.planets.push_back(PlanetScale::etheria());
@@ -174,8 +174,10 @@ const std::vector<std::pair<std::string_view, Operation>>& operations() {
            d.add(p.normalize());
          }
        }},
-      {"HomVec4.dot", [](Digest& d,
-                         const Inputs& in) { pairs(in.points, [&](HomVec4 a, HomVec4 b) { d.add(a.dot(b)); }); }},
+      {"HomVec4.dot",
+       [](Digest& d, const Inputs& in) {
+         pairs(in.points, [&](HomVec4 a, HomVec4 b) { d.add(a.dot(b)); });
+       }},
       {"HomVec4.isSamePoint",
        [](Digest& d, const Inputs& in) {
          pairs(in.points, [&](HomVec4 a, HomVec4 b) {
@@ -216,8 +218,10 @@ const std::vector<std::pair<std::string_view, Operation>>& operations() {
            }
          }
        }},
-      {"PGL4.mul", [](Digest& d,
-                      const Inputs& in) { pairs(in.matrices, [&](const PGL4& a, const PGL4& b) { d.add(PGL4::mul(a, b)); }); }},
+      {"PGL4.mul",
+       [](Digest& d, const Inputs& in) {
+         pairs(in.matrices, [&](const PGL4& a, const PGL4& b) { d.add(PGL4::mul(a, b)); });
+       }},
       {"PGL4.transpose",
        [](Digest& d, const Inputs& in) {
          for (const PGL4& m : in.matrices) {
@@ -273,8 +277,10 @@ const std::vector<std::pair<std::string_view, Operation>>& operations() {
            d.add(cordicInvSqrt(a));
          }
        }},
-      {"simdDot4", [](Digest& d,
-                      const Inputs& in) { pairs(in.lanes, [&](SimdVec4 a, SimdVec4 b) { d.add(simdDot4(a, b)); }); }},
+      {"simdDot4",
+       [](Digest& d, const Inputs& in) {
+         pairs(in.lanes, [&](SimdVec4 a, SimdVec4 b) { d.add(simdDot4(a, b)); });
+       }},
       {"simdNormalize3",
        [](Digest& d, const Inputs& in) {
          for (const SimdVec4 v : in.lanes) {

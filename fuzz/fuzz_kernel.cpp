@@ -27,9 +27,13 @@ void require(bool ok, const char* what) {
   }
 }
 
-bool same(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+bool same(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
 
-bool sameVec(HomVec4 a, HomVec4 b) { return same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z) && same(a.w, b.w); }
+bool sameVec(HomVec4 a, HomVec4 b) {
+  return same(a.x, b.x) && same(a.y, b.y) && same(a.z, b.z) && same(a.w, b.w);
+}
 
 bool finite(HomVec4 p) {
   return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(p.w);
@@ -68,7 +72,8 @@ void pointInvariants(HomVec4 a, HomVec4 b) {
   require(d >= 0.0 && d <= pi / 2, "fsDistance outside [0, pi/2]");
 
   // The sign of a representative never matters.
-  require(a.isAntipodalTo(b, 1e-8) == a.isSamePoint(b, 1e-8), "isAntipodalTo differs from isSamePoint");
+  require(a.isAntipodalTo(b, 1e-8) == a.isSamePoint(b, 1e-8),
+          "isAntipodalTo differs from isSamePoint");
 
   // normalize: unit length within a few ulps when the squared norm is an
   // ordinary number above the floor; the fallback or plain division otherwise.
@@ -78,7 +83,8 @@ void pointInvariants(HomVec4 a, HomVec4 b) {
     require(std::fabs(n.norm() - 1.0) <= 4 * std::numeric_limits<double>::epsilon(),
             "normalize of a finite point is not of unit length");
   } else if (norm < 1e-15) {
-    require(sameVec(n, HomVec4::init(0.0, 0.0, 0.0, 1.0)), "normalize fallback is not (0, 0, 0, 1)");
+    require(sameVec(n, HomVec4::init(0.0, 0.0, 0.0, 1.0)),
+            "normalize fallback is not (0, 0, 0, 1)");
   } else {
     require(sameVec(n, HomVec4::init(a.x / norm, a.y / norm, a.z / norm, a.w / norm)),
             "normalize does not divide by the norm");
@@ -136,7 +142,8 @@ void matrixInvariants(const PGL4& m, const PGL4& other) {
     const PGL4 plain = PGL4::mul(m, other);
     const PGL4 deformed = deformedTensorProduct(m, other, 0.0);
     for (std::size_t i = 0; i < 16; ++i) {
-      require(same(plain.data[i], deformed.data[i]) || (std::isnan(plain.data[i]) && std::isnan(deformed.data[i])),
+      require(same(plain.data[i], deformed.data[i]) ||
+                  (std::isnan(plain.data[i]) && std::isnan(deformed.data[i])),
               "deformed product at epsilon 0 differs from mul");
     }
   }
@@ -166,7 +173,8 @@ void scalarInvariants(double x, double r) {
   const double density = quarn_scale::nullFluidDensity(x);
   require(std::isnan(x) || density >= 0.0, "nullFluidDensity negative");
   if (std::fabs(r) < 1e-15) {
-    require(same(quarn_scale::operationalTime(x, x, r), 0.0), "operationalTime not 0 for a vanishing divisor");
+    require(same(quarn_scale::operationalTime(x, x, r), 0.0),
+            "operationalTime not 0 for a vanishing divisor");
   }
   const auto planet = quarn_scale::PlanetScale::etheria();
   const double dist = planet.distanceFromW(x);
@@ -182,7 +190,8 @@ void simdInvariants(float a, float b, float c, float d) {
     require(std::fabs(unit - 1.0F) <= 8 * std::numeric_limits<float>::epsilon(),
             "simdNormalize3 not of unit length");
   } else if (len2 < 1e-15F) {
-    require(n[0] == 0.0F && n[1] == 0.0F && n[2] == 0.0F && n[3] == 1.0F, "simdNormalize3 fallback");
+    require(n[0] == 0.0F && n[1] == 0.0F && n[2] == 0.0F && n[3] == 1.0F,
+            "simdNormalize3 fallback");
   }
 }
 

@@ -19,15 +19,18 @@ constexpr std::array all_checks{
     Check{scale, "Scale: trajectoryClass normal", checks::trajectoryClassNormal},
     Check{scale, "Scale: trajectoryClass antipodal", checks::trajectoryClassAntipodal},
     Check{scale, "Scale: distanceFromW roundtrip", checks::distanceFromWRoundtrip},
-    Check{scale, "Scale: nullFluidDensity below threshold = 0", checks::nullFluidDensityBelowThreshold},
-    Check{scale, "Scale: nullFluidDensity above threshold > 0", checks::nullFluidDensityAboveThreshold},
+    Check{scale, "Scale: nullFluidDensity below threshold = 0",
+          checks::nullFluidDensityBelowThreshold},
+    Check{scale, "Scale: nullFluidDensity above threshold > 0",
+          checks::nullFluidDensityAboveThreshold},
     Check{scale, "Scale: nullFluidDensity at 90°", checks::nullFluidDensityAt90},
     Check{scale, "Scale: orderChaosAngle at W-axis ≈ 0°", checks::orderChaosAngleAtWAxis},
     Check{scale, "Scale: orderChaosAngle at Z-axis ≈ 90°", checks::orderChaosAngleAtZAxis},
     Check{scale, "Scale: operationalTime basic", checks::operationalTimeBasic},
     Check{scale, "Scale: transitAngle is tiny", checks::transitAngleIsTiny},
     Check{scale, "Scale: PlanetScale circumference", checks::planetCircumference},
-    Check{kernel, "HomVec4: constructors and cartesian dehomogenization", checks::homVec4Constructors},
+    Check{kernel, "HomVec4: constructors and cartesian dehomogenization",
+          checks::homVec4Constructors},
     Check{kernel, "HomVec4: normalization on S³", checks::homVec4Normalization},
     Check{kernel, "HomVec4: dot product and isSamePoint", checks::homVec4DotAndSamePoint},
     Check{kernel, "HomVec4: antipodal check Z/2Z", checks::homVec4Antipodal},
@@ -43,13 +46,17 @@ constexpr std::array all_checks{
     Check{kernel, "CORDIC inverse sqrt", checks::cordicInverseSqrt},
     Check{kernel, "Resonance J = A − Aᵀ is antisymmetric", checks::resonanceIsAntisymmetric},
     Check{kernel, "Projector Π_Λ is idempotent: Π² = Π", checks::projectorIsIdempotent},
-    Check{kernel, "Deformed tensor product: ε=0 is standard mul", checks::deformedTensorProductAtZero},
+    Check{kernel, "Deformed tensor product: ε=0 is standard mul",
+          checks::deformedTensorProductAtZero},
     Check{kernel, "w_from_distance / s_from_W round-trip", checks::distanceRoundTrip},
-    Check{kernel, "PGL4 comptime: pglFromHomogeneous rejects singular", checks::pgl4FromHomogeneous},
+    Check{kernel, "PGL4 comptime: pglFromHomogeneous rejects singular",
+          checks::pgl4FromHomogeneous},
 };
 
 }  // namespace
 
-Registry catalogue() noexcept { return all_checks; }
+Registry catalogue() noexcept {
+  return all_checks;
+}
 
 }  // namespace quarn_selfcheck
