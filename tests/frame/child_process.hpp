@@ -1,6 +1,10 @@
 // Runs the frame fixture as a child process and collects what it writes.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,8 +14,22 @@ namespace quarn_frame_test {
 // Where the child's stderr goes.
 enum class Stderr {
   pipe,         // a pipe read by the test: not a terminal
-  terminal,     // a pseudo-terminal (TERM=dumb, output not post-processed)
+  terminal,     // a pseudo-terminal (output not post-processed: "\n" stays "\n")
   closed_pipe,  // a pipe whose reader is gone, so writes fail with EPIPE
+};
+
+struct Spawn {
+  std::string registry;  // QUARN_FIXTURE
+  std::vector<std::string> args = {};
+  Stderr sink = Stderr::pipe;
+  std::optional<std::string> term = "dumb";  // TERM; none: not set
+  unsigned short columns = 80;               // of the terminal
+  // stdin: these bytes, then the end of input; none: /dev/null, unless
+  // `interactive`, when it is a pipe that Child::send writes.
+  std::optional<std::string> input = std::nullopt;
+  bool interactive = false;
+  bool stdout_closed = false;                // the test closes its end of stdout at once
+  std::chrono::milliseconds timeout{30000};  // then the child is killed
 };
 
 struct ChildResult {
@@ -20,15 +38,60 @@ struct ChildResult {
   int pid = 0;
   int exit_code = -1;  // when the child exited
   int signal = 0;      // when a signal ended it
+  bool timed_out = false;
+};
+
+// A running fixture. Every wait is bounded by the spawn's timeout, after which
+// the child is killed with SIGKILL.
+class Child {
+ public:
+  explicit Child(const Spawn& spawn);
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  // Writes to the child's stdin (interactive spawns only).
+  void send(std::string_view text);
+  // The next line on the child's stdout, without its "\n"; none when stdout
+  // ended or the time ran out first.
+  std::optional<std::string> readLine();
+  void closeInput();
+  // Ends the input, reads both streams to their end and waits for the child.
+  ChildResult finish();
+
+ private:
+  // Reads whatever arrives until `done` holds, both streams end or the time
+  // runs out; returns false on the time running out.
+  template <class Done>
+  bool pump(Done done);
+
+  pid_t pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+  int err_ = -1;
+  std::chrono::steady_clock::time_point deadline_;
+  ChildResult result_;
+  std::size_t lines_read_ = 0;  // bytes of result_.out handed out by readLine
 };
 
 // Runs the fixture on registry `registry` with `args` after the program path,
-// stdin from /dev/null.
+// stdin from /dev/null and TERM=dumb.
 ChildResult runFixture(std::string_view registry, const std::vector<std::string>& args = {},
                        Stderr sink = Stderr::pipe);
+ChildResult runFixture(const Spawn& spawn);
 
 // Whether `text` has the shape of `pattern`: literal bytes, except that "{n}"
 // stands for one or more decimal digits and a trailing "{*}" for any rest.
 bool matchesShape(std::string_view text, std::string_view pattern);
+
+// What a terminal shows after `bytes`: printable UTF-8 at the cursor (one
+// column per code point, wrapping after `columns`), "\n" as a new line at
+// column 0 (a terminal's usual output mode), "\r", and the escape sequences
+// CSI n A (up), CSI K (clear to end of line) and CSI J (clear to end of
+// screen). The lines, trailing blanks cut, each ended by "\n", with a row
+// that a wrap continued joined to the one before it; blank rows at the bottom
+// are left out. Any other control byte or sequence is shown as "<?>" so that
+// a comparison fails.
+std::string visibleText(std::string_view bytes, std::size_t columns);
 
 }  // namespace quarn_frame_test

@@ -4,10 +4,12 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory_resource>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "frame/check_allocator.hpp"
@@ -120,6 +122,13 @@ Status logs() {
   return ok;
 }
 
+// Long enough for the progress display to be drawn (first after 200 ms) more
+// than once.
+Status sleeps() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  return ok;
+}
+
 Status seedIs42() {
   QUARN_TRY(quarn_selfcheck::expect(quarn_selfcheck::randomSeed() == 42));
   return ok;
@@ -156,6 +165,15 @@ constexpr Check leak_checks[] = {{module, "Fixture: leaks", leaks},
                                  {module, "Fixture: allocates and frees", allocatesAndFrees}};
 constexpr Check log_checks[] = {{module, "Fixture: logs", logs}};
 constexpr Check seed_checks[] = {{module, "Fixture: seed is 42", seedIs42}};
+constexpr Check slow_check{module, "Fixture: sleeps 400 ms → then passes", sleeps};
+constexpr Check slow_pass_checks[] = {pass_check, slow_check, last_check};
+constexpr Check slow_fail_checks[] = {
+    pass_check,
+    slow_check,
+    {module, "Fixture: double out of tolerance", doubleOutOfTolerance},
+    last_check};
+constexpr Check slow_panic_checks[] = {
+    pass_check, slow_check, {module, "Fixture: panics", panicsAfterFailedExpectation}};
 
 struct NamedRegistry {
   std::string_view name;
@@ -177,6 +195,9 @@ const NamedRegistry registries[] = {
     {"log", log_checks},
     {"seed", seed_checks},
     {"stack_overflow", stack_overflow_checks},
+    {"slow_pass", slow_pass_checks},
+    {"slow_fail", slow_fail_checks},
+    {"slow_panic", slow_panic_checks},
 };
 
 }  // namespace

@@ -156,7 +156,7 @@ TEST(FrameRunner, BadCommandLineStopsBeforeAnyCheck) {
       {{"--seed=7", "--listen"}, "unrecognized command line argument"},
       {{"--seed=12x"}, "unable to parse --seed command line argument"},
       {{"--seed=4294967296", "--bogus"}, "unable to parse --seed command line argument"},
-      {{"--listen=-"}, "server mode is not available in this build"},
+      {{"--listen=-", "--listen"}, "unrecognized command line argument"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());

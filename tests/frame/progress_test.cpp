@@ -1,0 +1,156 @@
+// The progress display on a pseudo-terminal: what the fixture writes is
+// replayed on a small screen model, and the text left visible is compared
+// with what the run must leave behind.
+#include "frame/progress.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "child_process.hpp"
+
+namespace quarn_frame_test {
+namespace {
+
+constexpr std::string_view slow_name = "quarn_kernel.test.Fixture: sleeps 400 ms → then passes";
+
+ChildResult runOnTerminal(const char* registry, unsigned short columns = 80) {
+  return runFixture(
+      Spawn{.registry = registry, .sink = Stderr::terminal, .term = "xterm", .columns = columns});
+}
+
+// A sanitizer report in the child (built with the same sanitizer as the
+// tests) would be part of the visible text, but say so plainly.
+void expectNoSanitizerReport(const ChildResult& run) {
+  EXPECT_EQ(run.err.find("ThreadSanitizer"), std::string::npos) << run.err;
+  EXPECT_FALSE(run.timed_out);
+}
+
+TEST(FrameProgress, PassingRunLeavesOnlyTheSummary) {
+  const ChildResult run = runOnTerminal("slow_pass");
+  expectNoSanitizerReport(run);
+  // Drawn while the slow check ran: the root label, how far the run has got
+  // and the running check's full name, then erased.
+  EXPECT_NE(run.err.find("Test [2/3]\r\n" + std::string(slow_name)), std::string::npos);
+  EXPECT_EQ(visibleText(run.err, 80), "All 3 tests passed.\n");
+  EXPECT_EQ(run.exit_code, 0);
+}
+
+TEST(FrameProgress, FailureTextGoesOutOnCleanLines) {
+  const ChildResult run = runOnTerminal("slow_fail");
+  expectNoSanitizerReport(run);
+  const std::size_t drawn = run.err.find(slow_name);
+  ASSERT_NE(drawn, std::string::npos);
+  EXPECT_LT(drawn, run.err.find("actual 1.5e0"));  // on screen when the failure came
+  EXPECT_PRED2(matchesShape, visibleText(run.err, 80),
+               "actual 1.5e0, not within absolute tolerance 1e-3 of expected 1e0\n"
+               "3/4 quarn_kernel.test.Fixture: double out of tolerance..."
+               "FAIL (TestExpectedApproxEqAbs)\n"
+               "    at selfcheck/frame/expect.cpp:{n}\n"
+               "    at tests/frame/fixture.cpp:{n}\n"
+               "3 passed; 0 skipped; 1 failed.\n");
+  EXPECT_EQ(run.exit_code, 1);
+}
+
+// The panic path takes the console lock while the drawing thread is alive;
+// it must erase the display and abort, never wait on the thread.
+TEST(FrameProgress, PanicWhileDrawnErasesAndAborts) {
+  const ChildResult run = runOnTerminal("slow_panic");
+  expectNoSanitizerReport(run);
+  EXPECT_NE(run.err.find(slow_name), std::string::npos);
+  EXPECT_PRED2(matchesShape, visibleText(run.err, 80),
+               "thread " + std::to_string(run.pid) +
+                   " panic: integer overflow\n"
+                   "    at selfcheck/frame/expect.cpp:{n}\n"
+                   "call stack:\n{*}");
+  EXPECT_EQ(run.signal, SIGABRT);
+}
+
+// Every row stays one column short of the width, so nothing wraps; the cut
+// falls between UTF-8 sequences ("→" is 3 bytes at column 42).
+TEST(FrameProgress, RowsAreCutToTheTerminalWidth) {
+  struct Case {
+    unsigned short columns;
+    std::string_view shown;
+    std::string_view cut;
+  };
+  const Case cases[] = {
+      {43, "sleeps 400 ms →\r", "→ "},
+      {42, "sleeps 400 ms \r", "→"},
+      {12, "\rTest [2/3]\r\nquarn_kerne\r", "quarn_kernel"},
+      {10, "\rTest [2/3\r\nquarn_ker\r", "quarn_kern"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.columns);
+    const ChildResult run = runOnTerminal("slow_pass", c.columns);
+    expectNoSanitizerReport(run);
+    EXPECT_NE(run.err.find(c.shown), std::string::npos);
+    EXPECT_EQ(run.err.find(c.cut), std::string::npos);
+    EXPECT_EQ(visibleText(run.err, c.columns), "All 3 tests passed.\n");
+  }
+}
+
+TEST(FrameProgress, NotDrawnWithoutATerminalThatTakesEscapes) {
+  struct Case {
+    std::optional<std::string> term;
+    Stderr sink;
+  };
+  const Case cases[] = {
+      {"dumb", Stderr::terminal},
+      {std::nullopt, Stderr::terminal},
+      {"", Stderr::terminal},
+      {"xterm", Stderr::pipe},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term.value_or("(unset)"));
+    const ChildResult run =
+        runFixture(Spawn{.registry = "slow_pass", .sink = c.sink, .term = c.term});
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+    EXPECT_TRUE(run.err.ends_with("All 3 tests passed.\n")) << run.err;
+    EXPECT_EQ(run.exit_code, 0);
+  }
+}
+
+TEST(FrameProgress, FitColumnsCutsBetweenCodePointsAndCountsWideOnesTwice) {
+  struct Case {
+    std::string_view text;
+    std::size_t columns;
+    std::size_t max_bytes;
+    std::string_view fitted;
+  };
+  const Case cases[] = {
+      {"Test [2/3]", 80, 1024, "Test [2/3]"},
+      {"Test [2/3]", 4, 1024, "Test"},
+      {"Test", 0, 1024, ""},
+      {"a→b", 2, 1024, "a→"},  // U+2192: one column, three bytes
+      {"a→b", 80, 3, "a"},     // not half of "→"
+      {"a→b", 80, 4, "a→"},    //
+      {"Π² ≈ ε", 3, 1024, "Π² "},
+      {"日本", 3, 1024, "日"},         // wide: two columns each
+      {"x😀y", 2, 1024, "x"},           // an emoji, four bytes, two columns
+      {"x😀y", 3, 1024, "x😀"},          //
+      {"ab\xe2\x86", 80, 1024, "ab"},  // a sequence cut off by the end
+      {"a\xff"
+       "b",
+       3, 1024,
+       "a\xff"
+       "b"},  // a stray byte takes one column
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(quarn_selfcheck::progress::fitColumns(c.text, c.columns, c.max_bytes), c.fitted);
+  }
+}
+
+TEST(FrameScreenModel, AppliesMovesAndErasesLikeATerminal) {
+  EXPECT_EQ(visibleText("ab\ncd\r\x1b[J", 80), "ab\n");
+  EXPECT_EQ(visibleText("x\nTest\r\nname\r\x1b[1A\x1b[Jdone\n", 80), "x\ndone\n");
+  EXPECT_EQ(visibleText("abcdef\r\x1b[1Ax", 4), "xbcdef\n");  // one line, wrapped
+  EXPECT_EQ(visibleText("abcdef\r\x1b[J", 4), "abcd\n");      // a row of it left behind
+  EXPECT_EQ(visibleText("abcd\r\x1b[K", 4), "");
+  EXPECT_EQ(visibleText("a\x1b[2Jb", 80), "a<?>b\n");
+}
+
+}  // namespace
+}  // namespace quarn_frame_test
