@@ -27,8 +27,10 @@ void require(bool ok, const char* what) {
   }
 }
 
+// Bit for bit, except that any NaN matches any NaN: which operand's payload
+// and sign an operation passes on is not fixed by IEEE 754.
 bool same(double a, double b) {
-  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+  return (a != a && b != b) || std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
 bool sameVec(HomVec4 a, HomVec4 b) {
@@ -142,8 +144,7 @@ void matrixInvariants(const PGL4& m, const PGL4& other) {
     const PGL4 plain = PGL4::mul(m, other);
     const PGL4 deformed = deformedTensorProduct(m, other, 0.0);
     for (std::size_t i = 0; i < 16; ++i) {
-      require(same(plain.data[i], deformed.data[i]) ||
-                  (std::isnan(plain.data[i]) && std::isnan(deformed.data[i])),
+      require(same(plain.data[i], deformed.data[i]),
               "deformed product at epsilon 0 differs from mul");
     }
   }
