@@ -9,7 +9,11 @@
 #include <limits>
 #include <random>
 
+#include "support/bitwise.hpp"
+
 namespace {
+
+using quarn_test::bits;
 
 using quarn_kernel::fsDistance;
 using quarn_kernel::HomVec4;
@@ -19,10 +23,6 @@ using quarn_kernel::wFromDistance;
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double half_pi = 1.5707963267948966;
-
-std::uint64_t bits(double v) {
-  return std::bit_cast<std::uint64_t>(v);
-}
 
 HomVec4 scaled(HomVec4 p, double k) {
   return HomVec4::init(k * p.x, k * p.y, k * p.z, k * p.w);

@@ -8,23 +8,17 @@
 #include <cstdint>
 #include <limits>
 
+#include "support/bitwise.hpp"
+
 namespace {
+
+using quarn_test::bits;
+using quarn_test::expectBitwise;
 
 using quarn_kernel::AffineCard;
 using quarn_kernel::HomVec4;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-
-std::uint64_t bits(double v) {
-  return std::bit_cast<std::uint64_t>(v);
-}
-
-void expectBitwise(HomVec4 expected, HomVec4 actual) {
-  EXPECT_EQ(bits(expected.x), bits(actual.x));
-  EXPECT_EQ(bits(expected.y), bits(actual.y));
-  EXPECT_EQ(bits(expected.z), bits(actual.z));
-  EXPECT_EQ(bits(expected.w), bits(actual.w));
-}
 
 // init and fromCartesian are usable in constant expressions, as is dot.
 static_assert(HomVec4::fromCartesian({3.0, 4.0, 5.0}).w == 1.0);

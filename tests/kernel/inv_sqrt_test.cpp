@@ -8,16 +8,16 @@
 #include <limits>
 #include <random>
 
+#include "support/bitwise.hpp"
+
 namespace {
+
+using quarn_test::bits;
 
 using quarn_kernel::cordicInvSqrt;
 using limits = std::numeric_limits<double>;
 
 constexpr double error_bound = 3.2e-11;
-
-std::uint64_t bits(double v) {
-  return std::bit_cast<std::uint64_t>(v);
-}
 
 double relativeError(double x) {
   const double want = 1.0 / std::sqrt(x);

@@ -6,32 +6,17 @@
 #include <cstdint>
 
 #include "quarn/kernel/pgl4.hpp"
+#include "support/bitwise.hpp"
 
 namespace {
+
+using quarn_test::bits;
+using quarn_test::bitwiseEqual;
+using quarn_test::expectBitwise;
 
 using quarn_kernel::PGL4;
 using quarn_kernel::pglScale;
 using quarn_kernel::pglTranslate;
-
-std::uint64_t bits(double v) {
-  return std::bit_cast<std::uint64_t>(v);
-}
-
-bool bitwiseEqual(const PGL4& a, const PGL4& b) {
-  for (std::size_t i = 0; i < 16; ++i) {
-    if (bits(a.data[i]) != bits(b.data[i])) {
-      return false;
-    }
-  }
-  return true;
-}
-
-void expectBitwise(const PGL4& expected, const PGL4& actual) {
-  for (std::size_t i = 0; i < 16; ++i) {
-    EXPECT_EQ(bits(expected.data[i]), bits(actual.data[i]))
-        << "data[" << i << "]: " << expected.data[i] << " vs " << actual.data[i];
-  }
-}
 
 PGL4 diag4(double a, double b, double c, double d) {
   return PGL4::init({a, 0, 0, 0, 0, b, 0, 0, 0, 0, c, 0, 0, 0, 0, d});

@@ -10,8 +10,12 @@
 #include <utility>
 
 #include "quarn/kernel/pgl4.hpp"
+#include "support/bitwise.hpp"
 
 namespace {
+
+using quarn_test::bits;
+using quarn_test::expectBitwise;
 
 using quarn_kernel::computeProjector;
 using quarn_kernel::computeResonance;
@@ -19,17 +23,6 @@ using quarn_kernel::deformedTensorProduct;
 using quarn_kernel::PGL4;
 using quarn_kernel::pglScale;
 using quarn_kernel::pglTranslate;
-
-std::uint64_t bits(double v) {
-  return std::bit_cast<std::uint64_t>(v);
-}
-
-void expectBitwise(const PGL4& expected, const PGL4& actual) {
-  for (std::size_t i = 0; i < 16; ++i) {
-    EXPECT_EQ(bits(expected.data[i]), bits(actual.data[i]))
-        << "data[" << i << "]: " << expected.data[i] << " vs " << actual.data[i];
-  }
-}
 
 const PGL4 one_to_sixteen = PGL4::init({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
 

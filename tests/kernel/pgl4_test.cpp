@@ -11,8 +11,12 @@
 #include <numbers>
 
 #include "quarn/kernel/hom_vec4.hpp"
+#include "support/bitwise.hpp"
 
 namespace {
+
+using quarn_test::bits;
+using quarn_test::expectBitwise;
 
 using quarn_kernel::HomVec4;
 using quarn_kernel::PGL4;
@@ -22,24 +26,6 @@ using quarn_kernel::pglTranslate;
 using quarn_kernel::RowMajor4x4;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-
-std::uint64_t bits(double v) {
-  return std::bit_cast<std::uint64_t>(v);
-}
-
-void expectBitwise(const PGL4& expected, const PGL4& actual) {
-  for (std::size_t i = 0; i < 16; ++i) {
-    EXPECT_EQ(bits(expected.data[i]), bits(actual.data[i]))
-        << "data[" << i << "]: " << expected.data[i] << " vs " << actual.data[i];
-  }
-}
-
-void expectBitwise(HomVec4 expected, HomVec4 actual) {
-  EXPECT_EQ(bits(expected.x), bits(actual.x));
-  EXPECT_EQ(bits(expected.y), bits(actual.y));
-  EXPECT_EQ(bits(expected.z), bits(actual.z));
-  EXPECT_EQ(bits(expected.w), bits(actual.w));
-}
 
 // Everything without a libm call evaluates in constant expressions.
 constexpr PGL4 translate_then_scale = PGL4::mul(pglTranslate(1, 2, 3), pglScale(2, 2, 2));

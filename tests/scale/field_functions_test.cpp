@@ -8,7 +8,11 @@
 #include <cstdint>
 #include <limits>
 
+#include "support/bitwise.hpp"
+
 namespace {
+
+using quarn_test::bits;
 
 using quarn_kernel::HomVec4;
 using quarn_scale::nullFluidDensity;
@@ -17,10 +21,6 @@ using quarn_scale::orderChaosAngle;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
-
-std::uint64_t bits(double v) {
-  return std::bit_cast<std::uint64_t>(v);
-}
 
 TEST(NullFluidDensity, ZeroUpToAndIncludingThreshold) {
   for (const double theta : {85.0, 80.0, 0.0, -1000.0, -inf}) {

@@ -9,18 +9,17 @@
 #include <limits>
 
 #include "quarn/kernel/distance.hpp"
+#include "support/bitwise.hpp"
 
 namespace {
+
+using quarn_test::bits;
 
 using quarn_scale::PlanetScale;
 using Class = PlanetScale::TrajectoryClass;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-
-std::uint64_t bits(double v) {
-  return std::bit_cast<std::uint64_t>(v);
-}
 
 static_assert(sizeof(Class) == 1);
 static_assert(static_cast<int>(Class::normal) == 0 && static_cast<int>(Class::equatorial) == 1 &&
