@@ -5,6 +5,7 @@
 #error "quarn: results are bit-exact by contract; do not compile with -ffast-math"
 #endif
 
+#include "quarn/kernel/batch.hpp"
 #include "quarn/kernel/distance.hpp"
 #include "quarn/kernel/hom_vec4.hpp"
 #include "quarn/kernel/inv_sqrt.hpp"

@@ -19,16 +19,6 @@ std::array<double, 3> HomVec4::cartesian3() const noexcept {
   return {x / w, y / w, z / w};
 }
 
-double HomVec4::norm() const noexcept { return std::sqrt(dot(*this)); }
-
-HomVec4 HomVec4::normalize() const noexcept {
-  const double n = norm();
-  if (n < norm_floor) {
-    return {0.0, 0.0, 0.0, 1.0};
-  }
-  return {x / n, y / n, z / n, w / n};
-}
-
 bool HomVec4::isSamePoint(HomVec4 b, double tol) const noexcept {
   const double na = norm();
   const double nb = b.norm();

@@ -2,7 +2,20 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <type_traits>
+
+// GCC and Clang vector types let the kernel work on two or four coordinates
+// per instruction. Every lane is rounded on its own exactly like the scalar
+// operation it replaces, and the lanes are summed in the same order, so the
+// vector code computes the same bits as the plain code (which is what runs in
+// constant expressions, and with other compilers).
+#if (defined(__GNUC__) || defined(__clang__)) && !defined(QUARN_SIMD_PORTABLE)
+#define QUARN_KERNEL_VECTORS 1
+#else
+#define QUARN_KERNEL_VECTORS 0
+#endif
 
 namespace quarn_kernel {
 
@@ -13,9 +26,27 @@ inline constexpr double W_EPS = 1e-6;
 // The four standard affine charts of RP^3, stored in one byte.
 enum class AffineCard : std::uint8_t { UW = 0, UX = 1, UY = 2, UZ = 3 };
 
+#if QUARN_KERNEL_VECTORS
+namespace detail {
+// Values are held in F64x2/F64x4/F64x8; memory is read and written through
+// the ...m types, which may alias doubles and assume no more than the 16-byte
+// alignment of HomVec4 and PGL4.
+typedef double F64x2 __attribute__((vector_size(16), may_alias));
+#if defined(__AVX__)
+typedef double F64x4 __attribute__((vector_size(32)));
+typedef double F64x4m __attribute__((vector_size(32), may_alias, aligned(16)));
+#endif
+#if defined(__AVX512F__)
+typedef double F64x8 __attribute__((vector_size(64)));
+typedef double F64x8m __attribute__((vector_size(64), may_alias, aligned(16)));
+#endif
+}  // namespace detail
+#endif
+
 // p and every non-zero multiple of p (negative ones included) are the same
 // projective point. Any four doubles are accepted; nothing is kept normalised.
-struct HomVec4 {
+// Aligned like one 128-bit register, so that two coordinates load as one.
+struct alignas(16) HomVec4 {
   double x;
   double y;
   double z;
@@ -38,14 +69,30 @@ struct HomVec4 {
   [[nodiscard]] std::array<double, 3> cartesian3() const noexcept;
 
   // Euclidean length of the 4-vector, w included: sqrt(((x*x + y*y) + z*z) + w*w).
-  [[nodiscard]] double norm() const noexcept;
+  [[nodiscard]] inline double norm() const noexcept;
 
   // The representative of unit length (each component divided by the norm),
   // or (0, 0, 0, 1) when the norm is strictly below 1e-15.
-  [[nodiscard]] HomVec4 normalize() const noexcept;
+  [[nodiscard]] inline HomVec4 normalize() const noexcept;
 
   // ((x*bx + y*by) + z*bz) + w*bw, summed in this order.
   [[nodiscard, gnu::always_inline]] constexpr double dot(HomVec4 b) const noexcept {
+#if QUARN_KERNEL_VECTORS
+    if (!std::is_constant_evaluated()) {
+      // All four products at once, then the same three additions in order.
+#if defined(__AVX__)
+      const detail::F64x4 p = *reinterpret_cast<const detail::F64x4m*>(&x) *
+                              *reinterpret_cast<const detail::F64x4m*>(&b.x);
+      return ((p[0] + p[1]) + p[2]) + p[3];
+#else
+      const detail::F64x2 p = *reinterpret_cast<const detail::F64x2*>(&x) *
+                              *reinterpret_cast<const detail::F64x2*>(&b.x);
+      const detail::F64x2 q = *reinterpret_cast<const detail::F64x2*>(&z) *
+                              *reinterpret_cast<const detail::F64x2*>(&b.z);
+      return ((p[0] + p[1]) + q[0]) + q[1];
+#endif
+    }
+#endif
     return ((x * b.x + y * b.y) + z * b.z) + w * b.w;
   }
 
@@ -61,5 +108,37 @@ struct HomVec4 {
   // coordinate in the order w, x, y, z, and NaN never wins.
   [[nodiscard]] AffineCard pickBestCard() const noexcept;
 };
+
+// norm and normalize are defined here, so that a caller's loop keeps them in
+// registers instead of paying a call, the way the smaller operations are.
+
+inline double HomVec4::norm() const noexcept {
+  return std::sqrt(dot(*this));
+}
+
+inline HomVec4 HomVec4::normalize() const noexcept {
+  // A norm strictly below this counts as the zero vector.
+  constexpr double norm_floor = 1e-15;
+  const double n = norm();
+  if (n < norm_floor) {
+    return {0.0, 0.0, 0.0, 1.0};
+  }
+#if QUARN_KERNEL_VECTORS
+  // Four true divisions, lane by lane: a reciprocal multiply would round
+  // differently.
+  HomVec4 result;
+#if defined(__AVX__)
+  *reinterpret_cast<detail::F64x4m*>(&result.x) =
+      *reinterpret_cast<const detail::F64x4m*>(&x) / detail::F64x4{n, n, n, n};
+#else
+  const detail::F64x2 nn{n, n};
+  *reinterpret_cast<detail::F64x2*>(&result.x) = *reinterpret_cast<const detail::F64x2*>(&x) / nn;
+  *reinterpret_cast<detail::F64x2*>(&result.z) = *reinterpret_cast<const detail::F64x2*>(&z) / nn;
+#endif
+  return result;
+#else
+  return {x / n, y / n, z / n, w / n};
+#endif
+}
 
 }  // namespace quarn_kernel

@@ -20,12 +20,27 @@ struct PGL4;
 namespace detail {
 // Determinant of the 3x3 matrix left when row r and column c are struck out.
 [[nodiscard]] constexpr double minor3(const PGL4& m, std::size_t r, std::size_t c) noexcept;
+
+#if QUARN_KERNEL_VECTORS
+// The run-time forms of PGL4::apply, mul and transpose, defined below.
+[[nodiscard, gnu::always_inline]] inline HomVec4 applyVectors(const PGL4& m, HomVec4 v) noexcept;
+[[nodiscard, gnu::always_inline]] inline PGL4 mulVectors(const PGL4& a, const PGL4& b) noexcept;
+[[nodiscard, gnu::always_inline]] inline PGL4 transposeVectors(const PGL4& m) noexcept;
+#if defined(__AVX512F__)
+[[nodiscard, gnu::always_inline]] inline double detVectors(const PGL4& m) noexcept;
+#endif
+#endif
 }  // namespace detail
 
 // Column-major storage: element (row, col) is data[col * 4 + row], so data[0..3]
 // is column 0. mul(a, b) is a*b and, applied to a point, acts with b first.
 // Any 16 values are a valid PGL4, singular and non-finite ones included.
-struct PGL4 {
+//
+// apply, mul, transpose and det run as vector code at run time (two, four or
+// eight doubles per instruction, by the instruction set the caller is built
+// for) and as the plain loops in constant expressions. Both compute the same
+// products and the same sums in the same order, element by element.
+struct alignas(16) PGL4 {
   std::array<double, 16> data;
 
   [[nodiscard]] static constexpr PGL4 identity() noexcept {
@@ -75,6 +90,11 @@ struct PGL4 {
   // The image of v, neither dehomogenised nor normalised. Each row's sum starts
   // at 0.0 and adds the columns in order x, y, z, w.
   [[nodiscard]] constexpr HomVec4 apply(HomVec4 v) const noexcept {
+#if QUARN_KERNEL_VECTORS
+    if (!std::is_constant_evaluated()) {
+      return detail::applyVectors(*this, v);
+    }
+#endif
     const std::array<double, 4> comp{v.x, v.y, v.z, v.w};
     std::array<double, 4> result{0.0, 0.0, 0.0, 0.0};
     for (std::size_t row = 0; row < 4; ++row) {
@@ -87,6 +107,11 @@ struct PGL4 {
 
   // a*b; each element sums k = 0..3 from 0.0.
   [[nodiscard]] static constexpr PGL4 mul(PGL4 a, PGL4 b) noexcept {
+#if QUARN_KERNEL_VECTORS
+    if (!std::is_constant_evaluated()) {
+      return detail::mulVectors(a, b);
+    }
+#endif
     PGL4 result{};
     for (std::size_t col = 0; col < 4; ++col) {
       for (std::size_t row = 0; row < 4; ++row) {
@@ -101,24 +126,43 @@ struct PGL4 {
   }
 
   [[nodiscard]] constexpr PGL4 transpose() const noexcept {
-    PGL4 result{};
-    for (std::size_t row = 0; row < 4; ++row) {
-      for (std::size_t col = 0; col < 4; ++col) {
-        result.set(row, col, get(col, row));
-      }
+#if QUARN_KERNEL_VECTORS
+    if (!std::is_constant_evaluated()) {
+      return detail::transposeVectors(*this);
     }
-    return result;
+#endif
+    const std::array<double, 16>& d = data;
+    return PGL4{{d[0], d[4], d[8], d[12], d[1], d[5], d[9], d[13], d[2], d[6], d[10], d[14], d[3],
+                 d[7], d[11], d[15]}};
   }
 
-  // Cofactor expansion along row 0: ((g0*M0 - g1*M1) + g2*M2) - g3*M3.
+  // Cofactor expansion along row 0: ((g0*M0 - g1*M1) + g2*M2) - g3*M3, where Mj
+  // is detail::minor3(*this, 0, j). The four minors share their 2x2
+  // determinants of rows 2 and 3, so each of those six is computed once: the
+  // same products and differences that minor3 forms, in the same order.
   [[nodiscard]] constexpr double det() const noexcept {
-    const double g0 = get(0, 0);
-    const double g1 = get(0, 1);
-    const double g2 = get(0, 2);
-    const double g3 = get(0, 3);
-    return ((g0 * detail::minor3(*this, 0, 0) - g1 * detail::minor3(*this, 0, 1)) +
-            g2 * detail::minor3(*this, 0, 2)) -
-           g3 * detail::minor3(*this, 0, 3);
+#if QUARN_KERNEL_VECTORS && defined(__AVX512F__)
+    if (!std::is_constant_evaluated()) {
+      return detail::detVectors(*this);
+    }
+#endif
+    const std::array<double, 16>& d = data;
+    // Element (row, col) is d[col * 4 + row].
+    const double m20 = d[2], m21 = d[6], m22 = d[10], m23 = d[14];
+    const double m30 = d[3], m31 = d[7], m32 = d[11], m33 = d[15];
+    // dpq: the 2x2 determinant of rows 2, 3 and columns p < q.
+    const double d01 = m20 * m31 - m21 * m30;
+    const double d02 = m20 * m32 - m22 * m30;
+    const double d03 = m20 * m33 - m23 * m30;
+    const double d12 = m21 * m32 - m22 * m31;
+    const double d13 = m21 * m33 - m23 * m31;
+    const double d23 = m22 * m33 - m23 * m32;
+    const double m10 = d[1], m11 = d[5], m12 = d[9], m13 = d[13];
+    const double minor_0 = m11 * d23 - m12 * d13 + m13 * d12;
+    const double minor_1 = m10 * d23 - m12 * d03 + m13 * d02;
+    const double minor_2 = m10 * d13 - m11 * d03 + m13 * d01;
+    const double minor_3 = m10 * d12 - m11 * d02 + m12 * d01;
+    return ((d[0] * minor_0 - d[4] * minor_1) + d[8] * minor_2) - d[12] * minor_3;
   }
 
   // Every element times |det|^(-1/4), so the determinant becomes +1 or -1 (its
@@ -156,6 +200,176 @@ constexpr double minor3(const PGL4& m, std::size_t r, std::size_t c) noexcept {
          s[0][1] * (s[1][0] * s[2][2] - s[1][2] * s[2][0]) +
          s[0][2] * (s[1][0] * s[2][1] - s[1][1] * s[2][0]);
 }
+
+#if QUARN_KERNEL_VECTORS
+
+// Column k of a matrix is data[4k .. 4k+3]: rows 0..3 side by side, so one
+// product of a column with a broadcast scalar is one term of four row sums.
+// Every sum below starts at +0.0 (F64x2{} and the like) and adds its terms in
+// k order, as in the plain loops; only the lanes run side by side.
+
+inline HomVec4 applyVectors(const PGL4& m, HomVec4 v) noexcept {
+  HomVec4 result;
+#if defined(__AVX__)
+  const F64x4m* c = reinterpret_cast<const F64x4m*>(m.data.data());
+  const F64x4 p = *reinterpret_cast<const F64x4m*>(&v.x);
+  F64x4 r = F64x4{} + c[0] * __builtin_shufflevector(p, p, 0, 0, 0, 0);
+  r = r + c[1] * __builtin_shufflevector(p, p, 1, 1, 1, 1);
+  r = r + c[2] * __builtin_shufflevector(p, p, 2, 2, 2, 2);
+  r = r + c[3] * __builtin_shufflevector(p, p, 3, 3, 3, 3);
+  *reinterpret_cast<F64x4m*>(&result.x) = r;
+#else
+  // c[2k] holds rows 0, 1 of column k and c[2k + 1] rows 2, 3.
+  const F64x2* c = reinterpret_cast<const F64x2*>(m.data.data());
+  const F64x2 xy = *reinterpret_cast<const F64x2*>(&v.x);
+  const F64x2 zw = *reinterpret_cast<const F64x2*>(&v.z);
+  const F64x2 vx = __builtin_shufflevector(xy, xy, 0, 0);
+  const F64x2 vy = __builtin_shufflevector(xy, xy, 1, 1);
+  const F64x2 vz = __builtin_shufflevector(zw, zw, 0, 0);
+  const F64x2 vw = __builtin_shufflevector(zw, zw, 1, 1);
+  F64x2 lo = F64x2{} + c[0] * vx;
+  F64x2 hi = F64x2{} + c[1] * vx;
+  lo = lo + c[2] * vy;
+  hi = hi + c[3] * vy;
+  lo = lo + c[4] * vz;
+  hi = hi + c[5] * vz;
+  lo = lo + c[6] * vw;
+  hi = hi + c[7] * vw;
+  *reinterpret_cast<F64x2*>(&result.x) = lo;
+  *reinterpret_cast<F64x2*>(&result.z) = hi;
+#endif
+  return result;
+}
+
+inline PGL4 mulVectors(const PGL4& a, const PGL4& b) noexcept {
+  PGL4 result;
+#if defined(__AVX512F__)
+  // Two columns of the result per register: a's column k twice, times
+  // b(k, j) broadcast over the low half and b(k, j + 1) over the high half.
+  const F64x4m* ac = reinterpret_cast<const F64x4m*>(a.data.data());
+  const F64x8 a0 = __builtin_shufflevector(ac[0], ac[0], 0, 1, 2, 3, 0, 1, 2, 3);
+  const F64x8 a1 = __builtin_shufflevector(ac[1], ac[1], 0, 1, 2, 3, 0, 1, 2, 3);
+  const F64x8 a2 = __builtin_shufflevector(ac[2], ac[2], 0, 1, 2, 3, 0, 1, 2, 3);
+  const F64x8 a3 = __builtin_shufflevector(ac[3], ac[3], 0, 1, 2, 3, 0, 1, 2, 3);
+  const F64x8m* bc = reinterpret_cast<const F64x8m*>(b.data.data());
+  F64x8m* rc = reinterpret_cast<F64x8m*>(result.data.data());
+  for (std::size_t half = 0; half < 2; ++half) {
+    const F64x8 bj = bc[half];
+    F64x8 s = F64x8{} + a0 * __builtin_shufflevector(bj, bj, 0, 0, 0, 0, 4, 4, 4, 4);
+    s = s + a1 * __builtin_shufflevector(bj, bj, 1, 1, 1, 1, 5, 5, 5, 5);
+    s = s + a2 * __builtin_shufflevector(bj, bj, 2, 2, 2, 2, 6, 6, 6, 6);
+    s = s + a3 * __builtin_shufflevector(bj, bj, 3, 3, 3, 3, 7, 7, 7, 7);
+    rc[half] = s;
+  }
+#elif defined(__AVX__)
+  const F64x4m* ac = reinterpret_cast<const F64x4m*>(a.data.data());
+  const F64x4m* bc = reinterpret_cast<const F64x4m*>(b.data.data());
+  F64x4m* rc = reinterpret_cast<F64x4m*>(result.data.data());
+  for (std::size_t col = 0; col < 4; ++col) {
+    const F64x4 bj = bc[col];
+    F64x4 s = F64x4{} + ac[0] * __builtin_shufflevector(bj, bj, 0, 0, 0, 0);
+    s = s + ac[1] * __builtin_shufflevector(bj, bj, 1, 1, 1, 1);
+    s = s + ac[2] * __builtin_shufflevector(bj, bj, 2, 2, 2, 2);
+    s = s + ac[3] * __builtin_shufflevector(bj, bj, 3, 3, 3, 3);
+    rc[col] = s;
+  }
+#else
+  const F64x2* ac = reinterpret_cast<const F64x2*>(a.data.data());
+  const F64x2* bc = reinterpret_cast<const F64x2*>(b.data.data());
+  F64x2* rc = reinterpret_cast<F64x2*>(result.data.data());
+  for (std::size_t col = 0; col < 4; ++col) {
+    const F64x2 b01 = bc[2 * col];
+    const F64x2 b23 = bc[2 * col + 1];
+    const F64x2 b0 = __builtin_shufflevector(b01, b01, 0, 0);
+    const F64x2 b1 = __builtin_shufflevector(b01, b01, 1, 1);
+    const F64x2 b2 = __builtin_shufflevector(b23, b23, 0, 0);
+    const F64x2 b3 = __builtin_shufflevector(b23, b23, 1, 1);
+    F64x2 lo = F64x2{} + ac[0] * b0;
+    F64x2 hi = F64x2{} + ac[1] * b0;
+    lo = lo + ac[2] * b1;
+    hi = hi + ac[3] * b1;
+    lo = lo + ac[4] * b2;
+    hi = hi + ac[5] * b2;
+    lo = lo + ac[6] * b3;
+    hi = hi + ac[7] * b3;
+    rc[2 * col] = lo;
+    rc[2 * col + 1] = hi;
+  }
+#endif
+  return result;
+}
+
+inline PGL4 transposeVectors(const PGL4& m) noexcept {
+  PGL4 result;
+#if defined(__AVX512F__)
+  const F64x8m* mc = reinterpret_cast<const F64x8m*>(m.data.data());
+  F64x8m* rc = reinterpret_cast<F64x8m*>(result.data.data());
+  rc[0] = __builtin_shufflevector(mc[0], mc[1], 0, 4, 8, 12, 1, 5, 9, 13);
+  rc[1] = __builtin_shufflevector(mc[0], mc[1], 2, 6, 10, 14, 3, 7, 11, 15);
+#else
+  // Four 2x2 blocks, each transposed with one pair of unpacks; the blocks off
+  // the diagonal trade places.
+  const F64x2* mc = reinterpret_cast<const F64x2*>(m.data.data());
+  F64x2* rc = reinterpret_cast<F64x2*>(result.data.data());
+  for (std::size_t bi = 0; bi < 2; ++bi) {
+    for (std::size_t bj = 0; bj < 2; ++bj) {
+      // Block (bi, bj): rows 2bi, 2bi + 1 of columns 2bj and 2bj + 1.
+      const F64x2 c0 = mc[4 * bj + bi];
+      const F64x2 c1 = mc[4 * bj + 2 + bi];
+      rc[4 * bi + bj] = __builtin_shufflevector(c0, c1, 0, 2);
+      rc[4 * bi + 2 + bj] = __builtin_shufflevector(c0, c1, 1, 3);
+    }
+  }
+#endif
+  return result;
+}
+
+#if defined(__AVX512F__)
+// The cofactor expansion with its products side by side: the six 2x2
+// determinants of rows 2 and 3 in one register, the four minors in another,
+// each formed by the same operations as in PGL4::det, in the same order.
+inline double detVectors(const PGL4& m) noexcept {
+  const F64x8m* half = reinterpret_cast<const F64x8m*>(m.data.data());
+  const F64x8 a = half[0];  // columns 0 and 1
+  const F64x8 b = half[1];  // columns 2 and 3
+  // Element (row, col) is lane 4 * col + row of a and b together.
+#define QUARN_E(row, col) (4 * (col) + (row))
+  // dpq = m(2, p) * m(3, q) - m(2, q) * m(3, p) for pq = 01 02 03 12 13 23.
+  const F64x8 l1 =
+      __builtin_shufflevector(a, b, QUARN_E(2, 0), QUARN_E(2, 0), QUARN_E(2, 0), QUARN_E(2, 1),
+                              QUARN_E(2, 1), QUARN_E(2, 2), QUARN_E(2, 2), QUARN_E(2, 2));
+  const F64x8 r1 =
+      __builtin_shufflevector(a, b, QUARN_E(3, 1), QUARN_E(3, 2), QUARN_E(3, 3), QUARN_E(3, 2),
+                              QUARN_E(3, 3), QUARN_E(3, 3), QUARN_E(3, 3), QUARN_E(3, 3));
+  const F64x8 l2 =
+      __builtin_shufflevector(a, b, QUARN_E(2, 1), QUARN_E(2, 2), QUARN_E(2, 3), QUARN_E(2, 2),
+                              QUARN_E(2, 3), QUARN_E(2, 3), QUARN_E(2, 3), QUARN_E(2, 3));
+  const F64x8 r2 =
+      __builtin_shufflevector(a, b, QUARN_E(3, 0), QUARN_E(3, 0), QUARN_E(3, 0), QUARN_E(3, 1),
+                              QUARN_E(3, 1), QUARN_E(3, 2), QUARN_E(3, 2), QUARN_E(3, 2));
+  const F64x8 d = l1 * r1 - l2 * r2;
+  enum : int { d01, d02, d03, d12, d13, d23 };
+  // Minor j = (m(1, c0) * d(c1 c2) - m(1, c1) * d(c0 c2)) + m(1, c2) * d(c0 c1)
+  // over the columns c0 < c1 < c2 other than j.
+  const F64x4 u1 =
+      __builtin_shufflevector(a, b, QUARN_E(1, 1), QUARN_E(1, 0), QUARN_E(1, 0), QUARN_E(1, 0));
+  const F64x4 u2 =
+      __builtin_shufflevector(a, b, QUARN_E(1, 2), QUARN_E(1, 2), QUARN_E(1, 1), QUARN_E(1, 1));
+  const F64x4 u3 =
+      __builtin_shufflevector(a, b, QUARN_E(1, 3), QUARN_E(1, 3), QUARN_E(1, 3), QUARN_E(1, 2));
+  const F64x4 v1 = __builtin_shufflevector(d, d, d23, d23, d13, d12);
+  const F64x4 v2 = __builtin_shufflevector(d, d, d13, d03, d03, d02);
+  const F64x4 v3 = __builtin_shufflevector(d, d, d12, d02, d01, d01);
+  const F64x4 minors = (u1 * v1 - u2 * v2) + u3 * v3;
+  const F64x4 row0 =
+      __builtin_shufflevector(a, b, QUARN_E(0, 0), QUARN_E(0, 1), QUARN_E(0, 2), QUARN_E(0, 3));
+#undef QUARN_E
+  const F64x4 g = row0 * minors;
+  return ((g[0] - g[1]) + g[2]) - g[3];
+}
+#endif
+
+#endif  // QUARN_KERNEL_VECTORS
 
 constexpr bool isFinite(double v) noexcept {
   return v == v && v != std::numeric_limits<double>::infinity() &&

@@ -1,0 +1,76 @@
+// Batch forms of the point operations, for whole point clouds: each call runs
+// one operation over every element of a span and writes element i of the
+// result from element i of the input, with the same bits as the scalar
+// operation on that element (special values, thresholds and fallbacks
+// included). Nothing is allocated.
+//
+// The work runs on the widest vector unit the processor offers (AVX-512,
+// AVX2, or the SSE2 that every x86-64 processor has), chosen once at run
+// time; the choice changes the speed, never a bit of the results. Outputs
+// far larger than the last-level cache are written around the caches
+// (non-temporal stores).
+//
+// Caller errors that no result can express panic (quarn_kernel::panic) with a
+// message naming the operation: an output whose length differs from the
+// input's, two inputs of different lengths, or an output that overlaps an
+// input. apply and normalize may write in place: their output may be the
+// very same span as the input (same start, same length).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "quarn/kernel/hom_vec4.hpp"
+#include "quarn/kernel/pgl4.hpp"
+
+namespace quarn_kernel {
+
+// out[i] = m.apply(in[i]) for every i.
+void apply(PGL4 m, std::span<const HomVec4> in, std::span<HomVec4> out) noexcept;
+
+// out[i] = in[i].normalize() for every i.
+void normalize(std::span<const HomVec4> in, std::span<HomVec4> out) noexcept;
+
+// out[i] = in[i].cartesian3() for every i.
+void cartesian3(std::span<const HomVec4> in, std::span<std::array<double, 3>> out) noexcept;
+
+// out[i] = fsDistance(a[i], b[i]) for every i. The arc cosine is the
+// platform's, element by element, exactly as in the scalar fsDistance.
+void fsDistance(std::span<const HomVec4> a, std::span<const HomVec4> b,
+                std::span<double> out) noexcept;
+
+namespace detail {
+
+// The code paths of the batch operations. The public functions use
+// chosenBatchPath(); tests and benchmarks run each path the processor
+// supports through the *Via functions, which check their arguments the same
+// way and panic when asked for a path the processor lacks.
+enum class BatchPath : std::uint8_t {
+  portable,  // the scalar operation, element by element, on any processor
+  sse2,      // two lanes per instruction
+  avx2,      // four lanes
+  avx512,    // eight lanes
+};
+
+[[nodiscard]] bool batchPathSupported(BatchPath path) noexcept;
+[[nodiscard]] BatchPath chosenBatchPath() noexcept;
+[[nodiscard]] const char* batchPathName(BatchPath path) noexcept;
+
+// How the outputs are written: as the public functions do (through the
+// caches, and around them above twice the size of the last-level cache), or
+// always one way.
+enum class BatchStores : std::uint8_t { automatic, cached, streamed };
+
+void applyVia(BatchPath path, PGL4 m, std::span<const HomVec4> in, std::span<HomVec4> out,
+              BatchStores stores = BatchStores::automatic) noexcept;
+void normalizeVia(BatchPath path, std::span<const HomVec4> in, std::span<HomVec4> out,
+                  BatchStores stores = BatchStores::automatic) noexcept;
+void cartesian3Via(BatchPath path, std::span<const HomVec4> in,
+                   std::span<std::array<double, 3>> out,
+                   BatchStores stores = BatchStores::automatic) noexcept;
+void fsDistanceVia(BatchPath path, std::span<const HomVec4> a, std::span<const HomVec4> b,
+                   std::span<double> out) noexcept;
+
+}  // namespace detail
+}  // namespace quarn_kernel
