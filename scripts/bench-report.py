@@ -319,12 +319,13 @@ def main():
     runs, contexts = [], []
     for spec in args.run:
         name, _, paths = spec.rpartition("=")
-        results, context = {}, {}
+        results, loads = {}, []
         for path in paths.split(","):
             context, part = load(path)
             results.update(part)
+            loads.append((os.path.basename(path), context))
         runs.append((name, results))
-        contexts.append((name, context))
+        contexts.append((name, loads))
 
     plots = []
     if args.svg_dir:
@@ -342,13 +343,16 @@ def main():
             ". The ratio divides quarn's time by the faster of Eigen and glm "
             "(for cordicInvSqrt: by the faster of 1.0 / std::sqrt(x) and glm::inversesqrt).",
             "", "### Batch operations: bandwidth beside memcpy", batch_table(runs)]
-    for name, context in contexts:
+    for name, loads in contexts:
+        context = loads[0][1]
         caches = ", ".join(f"L{c['level']} {c['size'] // 1024} KiB"
                            for c in context.get("caches", []) if c.get("type") != "Instruction")
+        starts = "; ".join(
+            f"{file}: {', '.join(f'{l:.2f}' for l in c.get('load_avg', []))}" for file, c in loads)
         text.append(f"\n{name}: {context.get('num_cpus', '?')} CPUs at "
-                    f"{context.get('mhz_per_cpu', '?')} MHz (as reported), {caches}; "
-                    f"load average {', '.join(f'{l:.2f}' for l in context.get('load_avg', []))} "
-                    f"at the start.")
+                    f"{context.get('mhz_per_cpu', '?')} MHz (as reported)"
+                    f"{', ' + caches if caches else ''}; load average at the start of "
+                    f"{starts}.")
     body = "\n".join(text) + "\n"
     print(body)
 
