@@ -1,0 +1,42 @@
+// Bit-level access to binary64 numbers: their encodings and exact powers of
+// two, without the C library.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/elementary/fma_dispatch.hpp"
+
+namespace quarn_kernel::cr::detail {
+
+[[nodiscard]] QUARN_CR_INLINE constexpr std::uint64_t toBits(double x) noexcept {
+  return __builtin_bit_cast(std::uint64_t, x);
+}
+
+[[nodiscard]] QUARN_CR_INLINE constexpr double fromBits(std::uint64_t bits) noexcept {
+  return __builtin_bit_cast(double, bits);
+}
+
+// 2^k for -1022 <= k <= 1023, exactly.
+[[nodiscard]] QUARN_CR_INLINE constexpr double powerOfTwo(int k) noexcept {
+  return fromBits(static_cast<std::uint64_t>(k + 1023) << 52U);
+}
+
+// The unbiased exponent field of a finite non-zero x (subnormals give -1023).
+[[nodiscard]] QUARN_CR_INLINE constexpr int biasedExponent(double x) noexcept {
+  return static_cast<int>((toBits(x) >> 52U) & 0x7ffU);
+}
+
+[[nodiscard]] QUARN_CR_INLINE constexpr double magnitude(double x) noexcept {
+  return fromBits(toBits(x) & 0x7fffffffffffffffULL);
+}
+
+[[nodiscard]] QUARN_CR_INLINE constexpr bool signBit(double x) noexcept {
+  return (toBits(x) >> 63U) != 0;
+}
+
+[[nodiscard]] QUARN_CR_INLINE constexpr double withSignOf(double magnitude_value,
+                                                          bool negative) noexcept {
+  return negative ? -magnitude_value : magnitude_value;
+}
+
+}  // namespace quarn_kernel::cr::detail
