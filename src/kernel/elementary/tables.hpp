@@ -1,0 +1,27 @@
+// Constants of the correctly rounded elementary functions, generated with
+// MPFR (tables.cpp).
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/elementary/double_double.hpp"
+
+namespace quarn_kernel::cr::detail {
+
+// Words of 2/pi after the binary point: enough for the exact reduction of
+// every double (exponent up to 1023) at the accurate path's top precision.
+inline constexpr int two_over_pi_words = 40;
+extern const std::uint64_t two_over_pi_bits[two_over_pi_words];
+
+// Words of pi/4 after the binary point.
+inline constexpr int pi_words = 20;
+extern const std::uint64_t pi_bits[pi_words];
+
+// pi/2 = half_pi.hi + half_pi.lo + O(2^-107).
+extern const DoubleDouble half_pi;
+
+// sin(i/256) and cos(i/256), i = 0 .. 201, covering [0, pi/4]: each row
+// holds sin hi, sin lo, cos hi, cos lo.
+extern const double sin_cos_table[202][4];
+
+}  // namespace quarn_kernel::cr::detail
