@@ -1,0 +1,131 @@
+// MPFR as the oracle of the correctly rounded functions: MPFR's functions are
+// correctly rounded at any precision, and with the exponent range of binary64
+// and mpfr_subnormalize they give exactly the double that correct rounding to
+// nearest gives, subnormals included.
+#pragma once
+
+#include <mpfr.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace quarn_test {
+
+enum class Elementary { sin, cos, acos, atan2, invFourthRoot };
+
+inline std::string_view nameOf(Elementary f) {
+  switch (f) {
+    case Elementary::sin:
+      return "sin";
+    case Elementary::cos:
+      return "cos";
+    case Elementary::acos:
+      return "acos";
+    case Elementary::atan2:
+      return "atan2";
+    case Elementary::invFourthRoot:
+      return "invFourthRoot";
+  }
+  return "?";
+}
+
+// One MPFR context per thread: numbers of 53 bits for the correctly rounded
+// double and of `wide_bits` for the distance to the nearest midpoint. While
+// it lives, the thread's exponent range is binary64's.
+class MpfrOracle {
+ public:
+  MpfrOracle() : old_emin_(mpfr_get_emin()), old_emax_(mpfr_get_emax()) {
+    mpfr_set_emin(-1073);
+    mpfr_set_emax(1024);
+    mpfr_inits2(53, x_, y_, r_, static_cast<mpfr_ptr>(nullptr));
+    mpfr_inits2(wide_bits, wx_, wy_, wr_, wm_, static_cast<mpfr_ptr>(nullptr));
+  }
+  ~MpfrOracle() {
+    mpfr_clears(x_, y_, r_, static_cast<mpfr_ptr>(nullptr));
+    mpfr_clears(wx_, wy_, wr_, wm_, static_cast<mpfr_ptr>(nullptr));
+    mpfr_set_emin(old_emin_);
+    mpfr_set_emax(old_emax_);
+  }
+  MpfrOracle(const MpfrOracle&) = delete;
+  MpfrOracle& operator=(const MpfrOracle&) = delete;
+
+  struct Reference {
+    double value;     // the correctly rounded result
+    double distance;  // to the nearest midpoint, in ulps of value: 0.5 on a
+                      // double, 0 on a midpoint (below about 2^-180: 0)
+  };
+
+  // f(a), or atan2(a, b). One evaluation with wide_bits bits gives both the
+  // rounding and the distance; a value too close to a midpoint for that is
+  // evaluated again with 53 bits, which MPFR rounds correctly.
+  Reference reference(Elementary f, double a, double b = 0.0) {
+    mpfr_set_d(wx_, a, MPFR_RNDN);
+    mpfr_set_d(wy_, b, MPFR_RNDN);
+    evaluate(f, wr_, wx_, wy_);
+    int t = mpfr_set(r_, wr_, MPFR_RNDN);
+    t = mpfr_subnormalize(r_, t, MPFR_RNDN);
+    double value = mpfr_get_d(r_, MPFR_RNDN);
+    if (!std::isfinite(value) || value == 0.0) {
+      return {correctlyRounded(f, a, b), 0.5};
+    }
+    int exponent = 0;
+    std::frexp(value, &exponent);
+    const int ulp_exponent = exponent - 53 < -1074 ? -1074 : exponent - 53;
+    mpfr_set_d(wm_, value, MPFR_RNDN);
+    mpfr_sub(wm_, wr_, wm_, MPFR_RNDN);  // value - rounding, |.| <= ulp/2
+    mpfr_mul_2si(wm_, wm_, -ulp_exponent, MPFR_RNDN);
+    const double distance = 0.5 - std::fabs(mpfr_get_d(wm_, MPFR_RNDN));
+    if (distance < 0x1p-150) {
+      value = correctlyRounded(f, a, b);
+    }
+    return {value, distance};
+  }
+
+  // f(a), or atan2(a, b), correctly rounded by MPFR at 53 bits.
+  double correctlyRounded(Elementary f, double a, double b = 0.0) {
+    mpfr_set_d(x_, a, MPFR_RNDN);
+    mpfr_set_d(y_, b, MPFR_RNDN);
+    int t = evaluate(f, r_, x_, y_);
+    t = mpfr_subnormalize(r_, t, MPFR_RNDN);
+    return mpfr_get_d(r_, MPFR_RNDN);
+  }
+
+  static constexpr mpfr_prec_t wide_bits = 240;
+
+ private:
+  static int evaluate(Elementary f, mpfr_ptr r, mpfr_srcptr x, mpfr_srcptr y) {
+    switch (f) {
+      case Elementary::sin:
+        return mpfr_sin(r, x, MPFR_RNDN);
+      case Elementary::cos:
+        return mpfr_cos(r, x, MPFR_RNDN);
+      case Elementary::acos:
+        return mpfr_acos(r, x, MPFR_RNDN);
+      case Elementary::atan2:
+        return mpfr_atan2(r, x, y, MPFR_RNDN);
+      case Elementary::invFourthRoot:
+        return mpfr_rootn_si(r, x, -4, MPFR_RNDN);
+    }
+    return 0;
+  }
+
+  mpfr_exp_t old_emin_;
+  mpfr_exp_t old_emax_;
+  mpfr_t x_, y_, r_;
+  mpfr_t wx_, wy_, wr_, wm_;
+};
+
+inline std::uint64_t bitsOf(double v) {
+  std::uint64_t b = 0;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+// Same double, bit for bit; any NaN matches any NaN.
+inline bool sameResult(double a, double b) {
+  return (a != a && b != b) || bitsOf(a) == bitsOf(b);
+}
+
+}  // namespace quarn_test

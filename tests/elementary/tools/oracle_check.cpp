@@ -1,0 +1,207 @@
+// quarn-elementary-check: compares the correctly rounded functions with MPFR
+// on many arguments, drawn from each function's regions, and reports the
+// misrounded results (there must be none) and the arguments whose values came
+// nearest a midpoint between two doubles.
+//
+//   quarn-elementary-check [--function=NAME|all] [--count=N] [--seed=S]
+//                          [--threads=T] [--hardest=K]
+//
+// N is the number of arguments per function (default 10^6), shared equally
+// by its regions. Exit status 0 when every result matched, 1 otherwise.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <quarn/kernel/elementary.hpp>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "../argument_regions.hpp"
+#include "../mpfr_oracle.hpp"
+
+namespace {
+
+using quarn_test::Arguments;
+using quarn_test::Elementary;
+
+double ours(Elementary f, Arguments args) {
+  namespace cr = quarn_kernel::cr;
+  switch (f) {
+    case Elementary::sin:
+      return cr::sin(args.a);
+    case Elementary::cos:
+      return cr::cos(args.a);
+    case Elementary::acos:
+      return cr::acos(args.a);
+    case Elementary::atan2:
+      return cr::atan2(args.a, args.b);
+    case Elementary::invFourthRoot:
+      return cr::invFourthRoot(args.a);
+  }
+  return 0.0;
+}
+
+struct Case {
+  Arguments args;
+  double expected;
+  double actual;
+  double distance;
+};
+
+struct Options {
+  std::vector<Elementary> functions;
+  std::uint64_t count = 1000000;
+  std::uint64_t seed = 1;
+  unsigned threads = 0;
+  std::size_t hardest = 8;
+};
+
+bool parse(int argc, char** argv, Options& options) {
+  const Elementary all[] = {Elementary::sin, Elementary::cos, Elementary::acos, Elementary::atan2,
+                            Elementary::invFourthRoot};
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    auto value = [&](std::string_view prefix) -> const char* {
+      return arg.starts_with(prefix) ? argv[i] + prefix.size() : nullptr;
+    };
+    if (const char* v = value("--function=")) {
+      bool known = std::string_view(v) == "all";
+      for (const Elementary f : all) {
+        if (known || quarn_test::nameOf(f) == v) {
+          options.functions.push_back(f);
+          known = known || quarn_test::nameOf(f) == v;
+        }
+      }
+      if (!known) {
+        std::fprintf(stderr, "unknown function %s\n", v);
+        return false;
+      }
+    } else if (const char* v = value("--count=")) {
+      options.count = std::strtoull(v, nullptr, 10);
+    } else if (const char* v = value("--seed=")) {
+      options.seed = std::strtoull(v, nullptr, 10);
+    } else if (const char* v = value("--threads=")) {
+      options.threads = static_cast<unsigned>(std::strtoul(v, nullptr, 10));
+    } else if (const char* v = value("--hardest=")) {
+      options.hardest = std::strtoull(v, nullptr, 10);
+    } else {
+      std::fprintf(stderr, "unrecognized argument %s\n", argv[i]);
+      return false;
+    }
+  }
+  if (options.functions.empty()) {
+    options.functions.assign(std::begin(all), std::end(all));
+  }
+  if (options.threads == 0) {
+    options.threads = std::max(1U, std::thread::hardware_concurrency());
+  }
+  return true;
+}
+
+struct Tally {
+  std::uint64_t checked = 0;
+  std::uint64_t misrounded_count = 0;
+  std::vector<Case> misrounded;  // the first few
+  std::vector<Case> hardest;     // smallest distances, sorted
+};
+
+void keepHardest(std::vector<Case>& hardest, const Case& c, std::size_t limit) {
+  if (hardest.size() == limit && !(c.distance < hardest.back().distance)) {
+    return;
+  }
+  hardest.insert(
+      std::upper_bound(hardest.begin(), hardest.end(), c,
+                       [](const Case& x, const Case& y) { return x.distance < y.distance; }),
+      c);
+  if (hardest.size() > limit) {
+    hardest.pop_back();
+  }
+}
+
+void printCase(Elementary f, const Case& c) {
+  if (f == Elementary::atan2) {
+    std::printf("  atan2(%a, %a)", c.args.a, c.args.b);
+  } else {
+    std::printf("  %s(%a)", std::string(quarn_test::nameOf(f)).c_str(), c.args.a);
+  }
+  std::printf(" = %a, distance to a midpoint %.3g ulp", c.expected, c.distance);
+  if (!quarn_test::sameResult(c.expected, c.actual)) {
+    std::printf(", computed %a", c.actual);
+  }
+  std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!parse(argc, argv, options)) {
+    return 2;
+  }
+  bool all_good = true;
+  for (const Elementary f : options.functions) {
+    const std::vector<quarn_test::Region> regions = quarn_test::regionsOf(f);
+    const auto start = std::chrono::steady_clock::now();
+    Tally total;
+    std::mutex merge;
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < options.threads; ++t) {
+      workers.emplace_back([&, t] {
+        quarn_test::MpfrOracle oracle;
+        Tally mine;
+        for (std::size_t r = 0; r < regions.size(); ++r) {
+          const std::uint64_t per_region = options.count / regions.size();
+          const std::uint64_t begin = per_region * t / options.threads;
+          const std::uint64_t end = per_region * (t + 1) / options.threads;
+          quarn_test::Draws draws(options.seed * 1000003 + static_cast<std::uint64_t>(f) * 7919 +
+                                  r * 104729 + t);
+          for (std::uint64_t i = begin; i < end; ++i) {
+            const Arguments args = regions[r].draw(draws);
+            const auto ref = oracle.reference(f, args.a, args.b);
+            const Case c{args, ref.value, ours(f, args), ref.distance};
+            ++mine.checked;
+            if (!quarn_test::sameResult(c.expected, c.actual)) {
+              ++mine.misrounded_count;
+              if (mine.misrounded.size() < 20) {
+                mine.misrounded.push_back(c);
+              }
+            }
+            keepHardest(mine.hardest, c, options.hardest);
+          }
+        }
+        const std::lock_guard<std::mutex> lock(merge);
+        total.checked += mine.checked;
+        total.misrounded_count += mine.misrounded_count;
+        total.misrounded.insert(total.misrounded.end(), mine.misrounded.begin(),
+                                mine.misrounded.end());
+        for (const Case& c : mine.hardest) {
+          keepHardest(total.hardest, c, options.hardest);
+        }
+      });
+    }
+    for (std::thread& w : workers) {
+      w.join();
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%s: %llu arguments in %zu regions, %llu misrounded (%.1f s)\n",
+                std::string(quarn_test::nameOf(f)).c_str(),
+                static_cast<unsigned long long>(total.checked), regions.size(),
+                static_cast<unsigned long long>(total.misrounded_count), seconds);
+    for (const Case& c : total.misrounded) {
+      printCase(f, c);
+    }
+    if (!total.hardest.empty()) {
+      std::printf(" hardest arguments met:\n");
+      for (const Case& c : total.hardest) {
+        printCase(f, c);
+      }
+    }
+    all_good = all_good && total.misrounded_count == 0;
+  }
+  return all_good ? 0 : 1;
+}
