@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/nan_ignoring.hpp"
+#include "quarn/kernel/elementary.hpp"
 
 namespace quarn_kernel {
 namespace {
@@ -23,18 +24,18 @@ double fsDistance(HomVec4 a, HomVec4 b) noexcept {
   // A NaN ratio (inf/inf) gives way to 1, that is distance 0.
   // The ratio is never negative; only rounding above 1 needs cutting off.
   const double cos_theta = minIgnoringNaN(std::fabs(d) / (na * nb), 1.0);
-  return std::acos(cos_theta);
+  return cr::acos(cos_theta);
 }
 
 double wFromDistance(double s_meters, double R_meters) noexcept {
   const double q = s_meters / (2.0 * R_meters);
-  return std::cos(q);
+  return cr::cos(q);
 }
 
 double sFromW(double W, double R_meters) noexcept {
   // Minimum first, then maximum: a NaN W becomes 1 and maps to distance 0.
   const double w_clamped = maxIgnoringNaN(minIgnoringNaN(W, 1.0), -1.0);
-  return (2.0 * R_meters) * std::acos(w_clamped);
+  return (2.0 * R_meters) * cr::acos(w_clamped);
 }
 
 }  // namespace quarn_kernel

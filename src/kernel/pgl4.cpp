@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "quarn/kernel/elementary.hpp"
+
 namespace quarn_kernel {
 namespace {
 // A determinant of smaller magnitude counts as zero: nothing to normalise.
@@ -13,8 +15,8 @@ PGL4 PGL4::normalizeDet() const noexcept {
   if (std::fabs(d) < det_floor) {
     return *this;
   }
-  // det(k*M) = k^4 * det(M) for a 4x4 matrix.
-  const double det_scale = std::pow(std::fabs(d), -0.25);
+  // det(k*M) = k^4 * det(M) for a 4x4 matrix; |d|^(-1/4) correctly rounded.
+  const double det_scale = cr::invFourthRoot(std::fabs(d));
   PGL4 result = *this;
   for (double& v : result.data) {
     v = v * det_scale;
@@ -23,8 +25,10 @@ PGL4 PGL4::normalizeDet() const noexcept {
 }
 
 PGL4 pglRotateZ(double angle) noexcept {
-  const double c = std::cos(angle);
-  const double s = std::sin(angle);
+  // Correctly rounded cosine and sine, from one argument reduction.
+  const cr::SinCos sc = cr::sincos(angle);
+  const double c = sc.cos;
+  const double s = sc.sin;
   return PGL4::init({c, s, 0.0, 0.0, -s, c, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0});
 }
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "quarn/kernel/elementary.hpp"
+
 namespace quarn_scale {
 namespace {
 constexpr double pi = 3.141592653589793;
@@ -28,7 +30,7 @@ double orderChaosAngle(quarn_kernel::HomVec4 point) noexcept {
     // On the x-y plane the angle from the W axis is undefined: take the middle.
     return 45.0;
   }
-  const double angle_rad = std::atan2(z_abs, w_abs);
+  const double angle_rad = quarn_kernel::cr::atan2(z_abs, w_abs);
   return (angle_rad * 180.0) / pi;
 }
 

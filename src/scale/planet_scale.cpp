@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/nan_ignoring.hpp"
+#include "quarn/kernel/elementary.hpp"
 
 namespace quarn_scale {
 namespace {
@@ -11,13 +12,13 @@ constexpr double equatorial_band = 0.01;
 }  // namespace
 
 double PlanetScale::wFromDistance(double s) const noexcept {
-  return std::cos(s / two_r);
+  return quarn_kernel::cr::cos(s / two_r);
 }
 
 double PlanetScale::distanceFromW(double w) const noexcept {
   // Minimum first, then maximum: a NaN w becomes 1 and maps to distance 0.
   const double w_clamped = quarn_common::maxIgnoringNaN(quarn_common::minIgnoringNaN(w, 1.0), -1.0);
-  return two_r * std::acos(w_clamped);
+  return two_r * quarn_kernel::cr::acos(w_clamped);
 }
 
 PlanetScale::TrajectoryClass PlanetScale::trajectoryClass(double s) const noexcept {

@@ -10,6 +10,7 @@
 #include <limits>
 #include <numbers>
 
+#include "quarn/kernel/elementary.hpp"
 #include "quarn/kernel/hom_vec4.hpp"
 #include "support/bitwise.hpp"
 
@@ -157,7 +158,7 @@ TEST(PGL4NormalizeDet, ScalesByTheFourthRootOfTheDeterminant) {
     SCOPED_TRACE(testing::Message() << c.sx << ", " << c.sy << ", " << c.sz);
     const PGL4 m = pglScale(c.sx, c.sy, c.sz);
     const double d = m.det();
-    const double k = std::pow(std::fabs(d), -0.25);
+    const double k = quarn_kernel::cr::invFourthRoot(std::fabs(d));
     PGL4 expected = m;
     for (double& v : expected.data) {
       v = v * k;
@@ -181,15 +182,15 @@ TEST(PGL4NormalizeDet, ScalesByTheFourthRootOfTheDeterminant) {
 TEST(PGL4RotateZ, TurnsTheXAxisTowardsTheYAxis) {
   const PGL4 r = pglRotateZ(std::numbers::pi / 2);
   const HomVec4 image = r.apply({1, 0, 0, 1});
-  EXPECT_EQ(bits(std::cos(std::numbers::pi / 2)), bits(image.x));
+  EXPECT_EQ(bits(quarn_kernel::cr::cos(std::numbers::pi / 2)), bits(image.x));
   EXPECT_NEAR(6.123233995736766e-17, image.x, 1e-30);
   EXPECT_EQ(1.0, image.y);
   EXPECT_EQ(0.0, image.z);
   EXPECT_EQ(1.0, image.w);
 
   const double angle = 0.3;
-  const double c = std::cos(angle);
-  const double s = std::sin(angle);
+  const double c = quarn_kernel::cr::cos(angle);
+  const double s = quarn_kernel::cr::sin(angle);
   expectBitwise(PGL4::fromRowMajor({{{c, -s, 0, 0}, {s, c, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}),
                 pglRotateZ(angle));
   EXPECT_EQ(bits(-0.0), bits(pglRotateZ(0.0).get(0, 1)));  // -s is s with its sign flipped

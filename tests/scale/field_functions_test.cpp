@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "quarn/kernel/elementary.hpp"
 #include "support/bitwise.hpp"
 
 namespace {
@@ -68,9 +69,9 @@ TEST(OrderChaosAngle, Cases) {
   // Radians to degrees multiplies by 180 first and divides by pi second; for
   // this point the other orders round differently.
   const HomVec4 p = HomVec4::init(0.0, 0.0, 1.0, 4.0).normalize();
-  const double degrees = (std::atan2(std::fabs(p.z), std::fabs(p.w)) * 180.0) / 3.141592653589793;
-  ASSERT_NE(bits(degrees),
-            bits(std::atan2(std::fabs(p.z), std::fabs(p.w)) * (180.0 / 3.141592653589793)));
+  const double angle = quarn_kernel::cr::atan2(std::fabs(p.z), std::fabs(p.w));
+  const double degrees = (angle * 180.0) / 3.141592653589793;
+  ASSERT_NE(bits(degrees), bits(angle * (180.0 / 3.141592653589793)));
   EXPECT_EQ(bits(orderChaosAngle(HomVec4::init(0.0, 0.0, 1.0, 4.0))), bits(degrees));
   EXPECT_TRUE(std::isnan(orderChaosAngle(HomVec4::init(0.0, 0.0, nan, 1.0))));
   EXPECT_TRUE(std::isnan(orderChaosAngle(HomVec4::init(nan, 0.0, 0.0, 0.0))));

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "quarn/kernel/distance.hpp"
+#include "quarn/kernel/elementary.hpp"
 #include "support/bitwise.hpp"
 
 namespace {
@@ -102,8 +103,8 @@ TEST(PlanetScale, BitIdenticalToKernelMapping) {
 TEST(PlanetScale, MethodsReadTwoR) {
   PlanetScale ps{};
   ps.two_r = 2.0;
-  EXPECT_EQ(bits(ps.wFromDistance(1.0)), bits(std::cos(0.5)));
-  EXPECT_EQ(bits(ps.distanceFromW(0.0)), bits(2.0 * std::acos(0.0)));
+  EXPECT_EQ(bits(ps.wFromDistance(1.0)), bits(quarn_kernel::cr::cos(0.5)));
+  EXPECT_EQ(bits(ps.distanceFromW(0.0)), bits(2.0 * quarn_kernel::cr::acos(0.0)));
 }
 
 TEST(PlanetScale, TrajectoryClassByDistance) {

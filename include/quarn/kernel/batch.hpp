@@ -35,8 +35,8 @@ void normalize(std::span<const HomVec4> in, std::span<HomVec4> out) noexcept;
 // out[i] = in[i].cartesian3() for every i.
 void cartesian3(std::span<const HomVec4> in, std::span<std::array<double, 3>> out) noexcept;
 
-// out[i] = fsDistance(a[i], b[i]) for every i. The arc cosine is the
-// platform's, element by element, exactly as in the scalar fsDistance.
+// out[i] = fsDistance(a[i], b[i]) for every i, bit for bit: the arc cosine
+// is the correctly rounded one of the scalar fsDistance.
 void fsDistance(std::span<const HomVec4> a, std::span<const HomVec4> b,
                 std::span<double> out) noexcept;
 

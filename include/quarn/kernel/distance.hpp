@@ -1,5 +1,7 @@
 // Scalar measures of the kernel: the Fubini–Study distance between points of
-// RP^3 and the mapping between a surface distance and the coordinate W.
+// RP^3 and the mapping between a surface distance and the coordinate W. Their
+// cosine and arc cosine are correctly rounded (quarn/kernel/elementary.hpp),
+// so the results are the same bits on every platform.
 #pragma once
 
 #include "quarn/kernel/hom_vec4.hpp"

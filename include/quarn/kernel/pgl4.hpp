@@ -165,9 +165,9 @@ struct alignas(16) PGL4 {
     return ((d[0] * minor_0 - d[4] * minor_1) + d[8] * minor_2) - d[12] * minor_3;
   }
 
-  // Every element times |det|^(-1/4), so the determinant becomes +1 or -1 (its
-  // sign is kept). A determinant of magnitude strictly below 1e-15 returns the
-  // matrix unchanged; a NaN determinant makes every element NaN.
+  // Every element times |det|^(-1/4) (correctly rounded), so the determinant
+  // becomes +1 or -1 (its sign is kept). A determinant of magnitude strictly below 1e-15 returns
+  // the matrix unchanged; a NaN determinant makes every element NaN.
   [[nodiscard]] PGL4 normalizeDet() const noexcept;
 
   // Newton-Schulz approximation of (self + delta*I)^-1: starts from the
@@ -393,7 +393,8 @@ void pglFromHomogeneous_matrix_is_singular();
 }
 
 // Rotation by `angle` radians about the z axis, counter-clockwise seen from +z
-// (the x axis turns towards the y axis).
+// (the x axis turns towards the y axis), with the correctly rounded cosine and
+// sine of `angle` (quarn/kernel/elementary.hpp).
 [[nodiscard]] PGL4 pglRotateZ(double angle) noexcept;
 
 // PGL4::fromRowMajor(m) for a matrix fixed at build time. A singular m is

@@ -11,7 +11,8 @@ namespace quarn_scale {
 [[nodiscard]] double nullFluidDensity(double theta_deg) noexcept;
 
 // How far the normalised point lies from the W axis (0 degrees) towards the
-// Z axis (90 degrees): atan2(|z|, |w|) in degrees, in [0, 90]; x and y enter
+// Z axis (90 degrees): atan2(|z|, |w|) (correctly rounded) in degrees, in
+// [0, 90]; x and y enter
 // only through the normalisation. When the normalised z and w both lie
 // strictly below 1e-15 in magnitude the result is 45. A point of norm below
 // 1e-15 normalises to (0, 0, 0, 1) and so gives 0. NaN coordinates give NaN.

@@ -41,7 +41,8 @@ struct PlanetScale {
     };
   }
 
-  // cos(s / two_r). Even in s; beyond the circumference the cosine continues.
+  // cos(s / two_r), correctly rounded. Even in s; beyond the circumference the
+  // cosine continues.
   [[nodiscard]] double wFromDistance(double s) const noexcept;
 
   // two_r * acos(w clamped to [-1, 1]), in [0, pi * two_r]. w > 1 and NaN give
