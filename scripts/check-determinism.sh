@@ -86,7 +86,7 @@ check_wasm32() {
     lines=$(differing_lines "$reference" "$out/$name.txt")
     if [ -n "$lines" ]; then
       echo "determinism: $name differs from $reference in $(echo "$lines" | wc -l) lines:" >&2
-      echo "$lines" | sed 's/^/  /' >&2
+      printf '  %s\n' "${lines//$'\n'/$'\n'  }" >&2
       status=1
     fi
   done
