@@ -3,11 +3,11 @@
 // then one over everything. Two builds that print different lines computed
 // different bits: the line names the operation.
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <quarn/kernel.hpp>
+#include <quarn/kernel/bit_cast.hpp>
 #include <quarn/scale.hpp>
 #include <string_view>
 #include <vector>
@@ -18,6 +18,7 @@ namespace {
 
 using namespace quarn_kernel;
 using quarn_determinism::SplitMix64;
+using quarn_kernel::detail::bitCast;
 using quarn_scale::PlanetScale;
 
 // FNV-1a over the bytes of each bit pattern, in a fixed byte order.
@@ -33,10 +34,10 @@ class Digest {
   // operation passes on is not fixed by IEEE 754, and compilers may swap the
   // operands of a commutative operation. All other bits count.
   void add(double v) noexcept {
-    add(v != v ? std::uint64_t{0x7ff8000000000000} : std::bit_cast<std::uint64_t>(v));
+    add(v != v ? std::uint64_t{0x7ff8000000000000} : bitCast<std::uint64_t>(v));
   }
   void add(float v) noexcept {
-    add(v != v ? std::uint64_t{0x7fc00000} : std::uint64_t{std::bit_cast<std::uint32_t>(v)});
+    add(v != v ? std::uint64_t{0x7fc00000} : std::uint64_t{bitCast<std::uint32_t>(v)});
   }
   void add(bool v) noexcept { add(std::uint64_t{v ? 1U : 0U}); }
   void add(AffineCard v) noexcept { add(std::uint64_t{static_cast<std::uint8_t>(v)}); }

@@ -1,18 +1,20 @@
 #include "inputs.hpp"
 
-#include <bit>
 #include <limits>
+#include <quarn/kernel/bit_cast.hpp>
 
 namespace quarn_determinism {
 namespace {
 
+using quarn_kernel::detail::bitCast;
+
 // The neighbours of v one unit in the last place away, built on the bit
 // pattern so that no floating-point operation is involved.
 void addWithNeighbours(std::vector<double>& out, double v) {
-  const auto bits = std::bit_cast<std::uint64_t>(v);
-  out.push_back(std::bit_cast<double>(bits - 1));
+  const auto bits = bitCast<std::uint64_t>(v);
+  out.push_back(bitCast<double>(bits - 1));
   out.push_back(v);
-  out.push_back(std::bit_cast<double>(bits + 1));
+  out.push_back(bitCast<double>(bits + 1));
 }
 
 }  // namespace
@@ -27,11 +29,11 @@ const std::vector<double>& specialValues() {
         -limits::infinity(),
         limits::quiet_NaN(),
         -limits::quiet_NaN(),
-        std::bit_cast<double>(std::uint64_t{0x7ff0000000000001}),  // signalling NaN
+        bitCast<double>(std::uint64_t{0x7ff0000000000001}),  // signalling NaN
         limits::denorm_min(),
         -limits::denorm_min(),
-        std::bit_cast<double>(std::uint64_t{0x000fffffffffffff}),  // largest subnormal
-        std::bit_cast<double>(std::uint64_t{0x0000000100000000}),
+        bitCast<double>(std::uint64_t{0x000fffffffffffff}),  // largest subnormal
+        bitCast<double>(std::uint64_t{0x0000000100000000}),
         limits::min(),
         -limits::min(),
         limits::max(),
@@ -89,10 +91,10 @@ std::vector<double> drawnValues(std::size_t count) {
     const std::uint64_t sign = (r >> 63U) << 63U;
     const std::uint64_t exponent = 1023U - 10U + ((r >> 52U) % 20U);
     const std::uint64_t mantissa = r & 0x000fffffffffffffULL;
-    out.push_back(std::bit_cast<double>(sign | (exponent << 52U) | mantissa));
+    out.push_back(bitCast<double>(sign | (exponent << 52U) | mantissa));
   }
   for (std::size_t i = 0; i < count; ++i) {
-    out.push_back(std::bit_cast<double>(rng.next()));
+    out.push_back(bitCast<double>(rng.next()));
   }
   return out;
 }

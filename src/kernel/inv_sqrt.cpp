@@ -1,11 +1,14 @@
 #include "quarn/kernel/inv_sqrt.hpp"
 
-#include <bit>
 #include <cstdint>
 #include <limits>
 
+#include "quarn/kernel/bit_cast.hpp"
+
 namespace quarn_kernel {
 namespace {
+using detail::bitCast;
+
 constexpr std::uint64_t magic = 0x5fe6eb50c7b537a9;
 constexpr double smallest_normal = std::numeric_limits<double>::min();
 constexpr double infinity = std::numeric_limits<double>::infinity();
@@ -18,8 +21,8 @@ constexpr double subnormal_scale_back = 0x1p27;
 double refine(double x) noexcept {
   // Halving the exponent and negating it through the bit pattern; for a
   // negative NaN the subtraction wraps, harmlessly, since half_x is NaN too.
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
-  double y = std::bit_cast<double>(magic - (bits >> 1U));
+  const std::uint64_t bits = bitCast<std::uint64_t>(x);
+  double y = bitCast<double>(magic - (bits >> 1U));
   const double half_x = 0.5 * x;
   for (int step = 0; step < 3; ++step) {
     const double hxy = half_x * y;

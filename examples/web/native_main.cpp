@@ -1,0 +1,11 @@
+// quarn-cloud-digest: prints the digest of the turned point cloud as 16
+// hexadecimal digits, the same number the web page computes in the browser.
+#include <cstdio>
+
+#include "cloud_digest.hpp"
+
+int main() {
+  std::printf("%016llx\n",
+              static_cast<unsigned long long>(quarn_web_example::rotatedCloudDigest()));
+  return 0;
+}
