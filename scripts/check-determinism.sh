@@ -2,8 +2,9 @@
 # Builds quarn-digest with g++ and clang++, at -O0 and -O3, with and without
 # -march=native (eight builds), and fails unless all eight print the same
 # digests as the reference in determinism/expected_digest.txt. Then builds it
-# for wasm32 with Emscripten, at -O0 and -O3, runs it under node and fails
-# unless it prints the reference too, naming each operation whose line differs.
+# for aarch64 with g++ (a cross compiler, run under qemu) and for wasm32 with
+# Emscripten (run under node), each at -O0 and -O3, and fails unless they
+# print the reference too, naming each operation whose line differs.
 #   scripts/check-determinism.sh [--update]   (--update rewrites the reference
 #                                              from the native builds)
 set -euo pipefail
@@ -43,8 +44,6 @@ elif ! diff -u "$reference" "$out/$first.txt"; then
   status=1
 fi
 
-# ---- wasm32: Emscripten, run under node --------------------------------------
-
 # The names of the operations whose digest line in $2 differs from $1's (or is
 # missing from either), one per line.
 differing_lines() {
@@ -52,6 +51,51 @@ differing_lines() {
        { seen[$1] = 1; if (want[$1] != $2) print $1 }
        END { for (name in want) if (!(name in seen)) print name }' "$1" "$2"
 }
+
+# Compares the digest in $out/$1.txt with the reference and names the lines
+# that differ.
+compare_with_reference() {
+  local lines
+  echo "determinism: $1 $(tail -n 1 "$out/$1.txt")"
+  lines=$(differing_lines "$reference" "$out/$1.txt")
+  if [ -n "$lines" ]; then
+    echo "determinism: $1 differs from $reference in $(echo "$lines" | wc -l) lines:" >&2
+    printf '  %s\n' "${lines//$'\n'/$'\n'  }" >&2
+    status=1
+  fi
+}
+
+# ---- aarch64: g++ cross compiler, run under qemu-aarch64 ----------------------
+
+# Installs Debian's cross compiler and qemu's user-mode emulator when missing,
+# builds quarn-digest for aarch64 (linked statically, so qemu needs no
+# sysroot) at -O0 and -O3, and runs both. aarch64 has fused multiply-add in its
+# baseline and GCC contracts by default there: the library's
+# -ffp-contract=off is what keeps the operations apart.
+check_aarch64() {
+  local pkg need=() opt name
+  for pkg in g++-aarch64-linux-gnu qemu-user; do
+    dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
+  done
+  if [ ${#need[@]} -gt 0 ]; then
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+      -o DPkg::Lock::Timeout=300 "${need[@]}" >/dev/null
+  fi
+  for opt in -O0 -O3; do
+    name=aarch64$opt
+    cmake -S "$root" -B "$out/$name" -G Ninja -DCMAKE_BUILD_TYPE=None \
+      -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR=aarch64 \
+      -DCMAKE_CXX_COMPILER=aarch64-linux-gnu-g++ -DCMAKE_CXX_FLAGS="$opt" \
+      -DCMAKE_EXE_LINKER_FLAGS=-static -DQUARN_WERROR=ON -DQUARN_BUILD_TESTS=OFF \
+      -DQUARN_BUILD_SELFCHECK=OFF -DQUARN_BUILD_DIGEST=ON -DQUARN_BUILD_WEB_EXAMPLE=OFF >/dev/null
+    cmake --build "$out/$name" --target quarn-digest >/dev/null
+    qemu-aarch64 "$out/$name/bin/quarn-digest" >"$out/$name.txt"
+    compare_with_reference "$name"
+  done
+}
+
+# ---- wasm32: Emscripten, run under node --------------------------------------
 
 # Installs Debian's emscripten when missing (it brings node-acorn, which its
 # optimizer needs, and uses the machine's node), builds quarn-digest with it at
@@ -71,7 +115,7 @@ check_wasm32() {
   fi
   export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
-  local name lines
+  local name
   local -A dirs=([wasm32-O0]=$out/wasm32-O0 [wasm32-O3]=$root/build/wasm)
   cmake -S "$root" -B "${dirs[wasm32-O0]}" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
@@ -82,15 +126,10 @@ check_wasm32() {
 
   for name in wasm32-O0 wasm32-O3; do
     node --no-experimental-fetch "${dirs[$name]}/bin/quarn-digest.js" >"$out/$name.txt"
-    echo "determinism: $name $(tail -n 1 "$out/$name.txt")"
-    lines=$(differing_lines "$reference" "$out/$name.txt")
-    if [ -n "$lines" ]; then
-      echo "determinism: $name differs from $reference in $(echo "$lines" | wc -l) lines:" >&2
-      printf '  %s\n' "${lines//$'\n'/$'\n'  }" >&2
-      status=1
-    fi
+    compare_with_reference "$name"
   done
 }
 
+check_aarch64
 check_wasm32
 exit $status

@@ -5,15 +5,16 @@
 #include <cstdint>
 
 #include "kernel/elementary/fma_dispatch.hpp"
+#include "quarn/kernel/bit_cast.hpp"
 
 namespace quarn_kernel::cr::detail {
 
 [[nodiscard]] QUARN_CR_INLINE constexpr std::uint64_t toBits(double x) noexcept {
-  return __builtin_bit_cast(std::uint64_t, x);
+  return quarn_kernel::detail::bitCast<std::uint64_t>(x);
 }
 
 [[nodiscard]] QUARN_CR_INLINE constexpr double fromBits(std::uint64_t bits) noexcept {
-  return __builtin_bit_cast(double, bits);
+  return quarn_kernel::detail::bitCast<double>(bits);
 }
 
 // 2^k for -1022 <= k <= 1023, exactly.

@@ -35,53 +35,66 @@ constexpr double sin_identity_bound = 0x1p-26;
 constexpr double cos_one_bound = 0x1p-27;
 
 constexpr std::uint64_t sign_mask = std::uint64_t{1} << 63U;
+constexpr std::uint64_t one_bits = 0x3ff0000000000000ULL;  // 1.0
 
 QUARN_CR_INLINE double flipSign(double v, std::uint64_t mask) noexcept {
   return detail::fromBits(detail::toBits(v) ^ mask);
 }
 
 // sin(r + quadrant pi/2) for |r| <= pi/4, as a double-double.
+// sin(r + quadrant pi/2) for |r| <= pi/4 is sign * v with v >= 0 the
+// double-double that this returns.
+struct KernelResult {
+  DoubleDouble v;
+  double sign;  // +1 or -1
+};
+
 template <bool Fma>
-QUARN_CR_INLINE DoubleDouble quadrantKernel(DoubleDouble r, unsigned quadrant) noexcept {
-  // a = i/256 nearest |r|: adding 1.5 * 2^44 rounds to a multiple of 2^-8,
-  // whose last bits are i.
-  const double r_sign = r.hi < 0.0 ? -1.0 : 1.0;
+QUARN_CR_INLINE KernelResult quadrantKernel(DoubleDouble r, unsigned quadrant) noexcept {
+  // With |r| = a + u, sin(r + q pi/2) is, for q = 0 to 3: sign(r) sin|r|,
+  // cos|r|, -sign(r) sin|r|, -cos|r|. Both are A + B u' + A (cos u - 1) +
+  // B (sin u' - u') with (A, B, u') = (S, C, u) for sin|r| and (C, S, -u) for
+  // cos|r|, and A >= |B u'|, so the sum is never negative.
+  // Signs as bit patterns of +-1.0: no branch on data.
+  const std::uint64_t r_negative = detail::toBits(r.hi) >> 63U;
+  const unsigned odd = quadrant & 1U;
+  const double r_sign = detail::fromBits(one_bits | (r_negative << 63U));
+  const double u_sign = detail::fromBits(one_bits | (std::uint64_t{odd} << 63U));
+  const double sign = detail::fromBits(
+      one_bits | (((r_negative & (odd ^ 1U)) ^ ((quadrant >> 1U) & 1U)) << 63U));
   const double ar_hi = r_sign * r.hi;
+
+  // a = i/256 nearest |r|: adding 1.5 * 2^44 rounds to a multiple of 2^-8,
+  // whose last bits are i. ar_hi - a is exact: both are multiples of
+  // ulp(ar_hi) when i > 0.
   constexpr double shifter = 0x1.8p44;
   const double shifted = ar_hi + shifter;
   const auto i = static_cast<unsigned>(detail::toBits(shifted) & 0xffU);
-  // Exact: ar_hi and i/256 are both multiples of ulp(ar_hi) when i > 0.
-  const double u_hi = r_sign * (ar_hi - (shifted - shifter));
-  const double u_lo = r.lo;
+  const double u_hi = u_sign * (ar_hi - (shifted - shifter));
+  const double u_lo = (u_sign * r_sign) * r.lo;
 
-  // (A, B) from (S, C) = (sin a, cos a) with a = sign(r) i/256:
-  // quadrant 0: (S, C); 1: (C, -S); 2: (-S, -C); 3: (-C, S). Multiplying by
-  // +-1 is exact.
-  const unsigned odd = quadrant & 1U;
-  const double q_sign = (quadrant & 2U) != 0 ? -1.0 : 1.0;
-  const double s_sign = odd != 0 ? -q_sign * r_sign : q_sign * r_sign;
   const double* entry = detail::sin_cos_table[i];  // sin hi, sin lo, cos hi, cos lo
-  const double a_sign = odd != 0 ? q_sign : s_sign;
-  const double b_sign = odd != 0 ? s_sign : q_sign;
-  const double a_hi = a_sign * entry[2 * odd];
-  const double a_lo = a_sign * entry[2 * odd + 1];
-  const double b_hi = b_sign * entry[2 - 2 * odd];
-  const double b_lo = b_sign * entry[3 - 2 * odd];
+  const double a_hi = entry[2 * odd];
+  const double a_lo = entry[2 * odd + 1];
+  const double b_hi = entry[2 - 2 * odd];
+  const double b_lo = entry[3 - 2 * odd];
 
   // cos u - 1 = -u^2/2 + u^4/24 - u^6/720 (next term below 2^-87) with the
   // first-order part of u_lo; sin u - u = -u^3/6 + u^5/120 - u^7/5040.
   const double u2 = u_hi * u_hi;
   const double u4 = u2 * u2;
   const double cos_u_minus_1 =
-      (u2 * (-0.5 + u2 * 0x1.5555555555555p-5) + (u4 * u2) * -0x1.6c16c16c16c17p-10) - u_hi * u_lo;
-  const double sin_u_minus_u = (u_hi * u2) * ((-0x1.5555555555555p-3 + u2 * 0x1.1111111111111p-7) +
-                                              u4 * -0x1.a01a01a01a01ap-13);
+      (u2 * (-0.5 + u2 * 0x1.5555555555555p-5) + (u4 * u2) * -0x1.6c16c16c16c17p-10) -
+      u_hi * u_lo;
+  const double sin_u_minus_u =
+      (u_hi * u2) *
+      ((-0x1.5555555555555p-3 + u2 * 0x1.1111111111111p-7) + u4 * -0x1.a01a01a01a01ap-13);
 
-  const DoubleDouble p = detail::twoProd<Fma>(b_hi, u_hi);  // B u, exactly
-  const DoubleDouble s = detail::fastTwoSum(a_hi, p.hi);    // |A| >= |B u|, or A = 0
+  const DoubleDouble p = detail::twoProd<Fma>(b_hi, u_hi);  // B u', exactly
+  const DoubleDouble s = detail::fastTwoSum(a_hi, p.hi);  // |A| >= |B u'|, or A = 0
   const double tail = ((p.lo + s.lo) + (a_lo + (b_hi * u_lo + b_lo * u_hi))) +
                       (b_hi * sin_u_minus_u + a_hi * cos_u_minus_1);
-  return detail::fastTwoSum(s.hi, tail);
+  return {detail::fastTwoSum(s.hi, tail), sign};
 }
 
 struct Reduced {
@@ -95,13 +108,21 @@ QUARN_CR_INLINE Reduced reduce(double ax) noexcept {
   if (ax < detail::no_reduction_bound) {
     return {{ax, 0.0}, 0.0, 0};
   }
-  const detail::ReducedArgument red = detail::reduceFast<Fma>(ax);
+  const detail::ReducedArgument red = ax < detail::medium_reduction_bound
+                                          ? detail::reduceMedium<Fma>(ax)
+                                          : detail::reduceLarge<Fma>(ax);
   return {red.r, red.error, red.quadrant};
 }
 
-QUARN_CR_INLINE bool decided(DoubleDouble v, double reduction_error, double& result) noexcept {
-  const double err = kernel_error * detail::magnitude(v.hi) + reduction_error;
-  return detail::roundsUnambiguously(v.hi, v.lo, err, result);
+// The signed result when the rounding test decides it.
+QUARN_CR_INLINE bool decided(KernelResult k, double reduction_error, double& result) noexcept {
+  const double err = kernel_error * k.v.hi + reduction_error;  // v.hi >= 0
+  double v = 0.0;
+  if (!detail::roundsUnambiguously(k.v.hi, k.v.lo, err, v)) {
+    return false;
+  }
+  result = k.sign * v;
+  return true;
 }
 
 QUARN_CR_INLINE bool finite(double ax) noexcept {

@@ -16,43 +16,30 @@ constexpr int attempt_limbs[] = {3, 8, 16};
 // |r| <= pi/4 that stays below 2^10 at 1024 bits. 2^16 keeps a wide margin.
 constexpr int series_untrusted_bits = 16;
 
-struct SinAndCos {
-  MpFloat sin;
-  MpFloat cos;
-};
-
-// Taylor series of sin and cos for |r| <= pi/4.
-SinAndCos seriesSinCos(const MpFloat& r) noexcept {
+// Taylor series of sin r (odd) or cos r (even) for |r| <= pi/4: the sum of
+// (-1)^k r^(2k + first) / (2k + first)!, first = 1 for sin and 0 for cos.
+MpFloat series(const MpFloat& r, bool cosine) noexcept {
   const int n = r.limbs;
   MpFloat one = mpZero(n);
   one.m[0] = std::uint64_t{1} << 63U;
   one.exp = 1;
   if (mpIsZero(r)) {
-    return {r, one};
+    return cosine ? one : r;
   }
   const MpFloat r2 = mpMul(r, r);
   const std::int64_t cutoff = 64 * static_cast<std::int64_t>(n) + 4;
-
-  MpFloat sin = r;
-  MpFloat term = r;
+  MpFloat sum = cosine ? one : r;
+  MpFloat term = sum;
+  const std::uint64_t first = cosine ? 0 : 1;
   for (std::uint64_t k = 1;; ++k) {
-    term = mpDivSmall(mpMul(term, r2), (2 * k) * (2 * k + 1));
-    if (mpIsZero(term) || term.exp < sin.exp - cutoff) {
+    const std::uint64_t m = 2 * k + first;  // term = term * r^2 / ((m - 1) m)
+    term = mpDivSmall(mpMul(term, r2), (m - 1) * m);
+    if (mpIsZero(term) || term.exp < sum.exp - cutoff) {
       break;
     }
-    sin = k % 2 == 1 ? mpSub(sin, term) : mpAdd(sin, term);
+    sum = k % 2 == 1 ? mpSub(sum, term) : mpAdd(sum, term);
   }
-
-  MpFloat cos = one;
-  term = one;
-  for (std::uint64_t k = 1;; ++k) {
-    term = mpDivSmall(mpMul(term, r2), (2 * k - 1) * (2 * k));
-    if (mpIsZero(term) || term.exp < cos.exp - cutoff) {
-      break;
-    }
-    cos = k % 2 == 1 ? mpSub(cos, term) : mpAdd(cos, term);
-  }
-  return {sin, cos};
+  return sum;
 }
 
 double accurateSinOrCos(double x, bool want_cos) noexcept {
@@ -61,11 +48,10 @@ double accurateSinOrCos(double x, bool want_cos) noexcept {
   MpFloat value{};
   for (const int limbs : attempt_limbs) {
     const ReducedArgumentMp red = reduceAccurate(ax, limbs);
-    const SinAndCos sc = seriesSinCos(red.r);
     // sin(x) for quadrants 0..3: sin r, cos r, -sin r, -cos r;
     // cos(x): cos r, -sin r, -cos r, sin r.
     const unsigned q = want_cos ? (red.quadrant + 1) & 3U : red.quadrant;
-    value = (q & 1U) != 0 ? sc.cos : sc.sin;
+    value = series(red.r, (q & 1U) != 0);
     if ((q & 2U) != 0) {
       value = mpNegate(value);
     }

@@ -34,6 +34,8 @@ const std::uint64_t pi_bits[20] = {
 
 const DoubleDouble half_pi = {0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54};
 
+const double half_pi_parts[3] = {0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54, -0x1.f1976b7ed8fbcp-110};
+
 // sin(i/256) and cos(i/256) for i = 0 .. 201 as double-doubles.
 const double sin_cos_table[202][4] = {
     {0x0p+0, 0x0p+0, 0x1p+0, 0x0p+0},

@@ -20,6 +20,10 @@ extern const std::uint64_t pi_bits[pi_words];
 // pi/2 = half_pi.hi + half_pi.lo + O(2^-107).
 extern const DoubleDouble half_pi;
 
+// pi/2 = half_pi_parts[0] + [1] + [2] + O(2^-161), each part the double
+// nearest to what the earlier ones leave.
+extern const double half_pi_parts[3];
+
 // sin(i/256) and cos(i/256), i = 0 .. 201, covering [0, pi/4]: each row
 // holds sin hi, sin lo, cos hi, cos lo.
 extern const double sin_cos_table[202][4];

@@ -106,6 +106,16 @@ int main() {
   printDouble(lo);
   std::printf("};\n\n");
 
+  // pi/2 as three doubles, each the rounding of what the previous leave.
+  std::printf("const double half_pi_parts[3] = {");
+  for (int i = 0; i < 3; ++i) {
+    const double part = mpfr_get_d(v, MPFR_RNDN);
+    mpfr_sub_d(v, v, part, MPFR_RNDN);
+    std::printf(i == 0 ? "" : ", ");
+    printDouble(part);
+  }
+  std::printf("};\n\n");
+
   printSinCosTable();
 
   std::printf("}  // namespace quarn_kernel::cr::detail\n");

@@ -7,7 +7,9 @@
 //                          [--threads=T] [--hardest=K]
 //
 // N is the number of arguments per function (default 10^6), shared equally
-// by its regions. Exit status 0 when every result matched, 1 otherwise.
+// by its regions; K hardest arguments are listed (default 8; 0 skips the
+// wide evaluations that measure the distance to a midpoint, which doubles the
+// speed). Exit status 0 when every result matched, 1 otherwise.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -69,11 +71,12 @@ bool parse(int argc, char** argv, Options& options) {
       return arg.starts_with(prefix) ? argv[i] + prefix.size() : nullptr;
     };
     if (const char* v = value("--function=")) {
-      bool known = std::string_view(v) == "all";
+      const bool every = std::string_view(v) == "all";
+      bool known = every;
       for (const Elementary f : all) {
-        if (known || quarn_test::nameOf(f) == v) {
+        if (every || quarn_test::nameOf(f) == v) {
           options.functions.push_back(f);
-          known = known || quarn_test::nameOf(f) == v;
+          known = true;
         }
       }
       if (!known) {
@@ -161,7 +164,12 @@ int main(int argc, char** argv) {
                                   r * 104729 + t);
           for (std::uint64_t i = begin; i < end; ++i) {
             const Arguments args = regions[r].draw(draws);
-            const auto ref = oracle.reference(f, args.a, args.b);
+            // The distance to a midpoint costs a wide evaluation: only when
+            // the hardest arguments are asked for.
+            const auto ref = options.hardest > 0
+                                 ? oracle.reference(f, args.a, args.b)
+                                 : quarn_test::MpfrOracle::Reference{
+                                       oracle.correctlyRounded(f, args.a, args.b), 0.5};
             const Case c{args, ref.value, ours(f, args), ref.distance};
             ++mine.checked;
             if (!quarn_test::sameResult(c.expected, c.actual)) {
@@ -170,7 +178,9 @@ int main(int argc, char** argv) {
                 mine.misrounded.push_back(c);
               }
             }
-            keepHardest(mine.hardest, c, options.hardest);
+            if (options.hardest > 0) {
+              keepHardest(mine.hardest, c, options.hardest);
+            }
           }
         }
         const std::lock_guard<std::mutex> lock(merge);
@@ -195,7 +205,7 @@ int main(int argc, char** argv) {
     for (const Case& c : total.misrounded) {
       printCase(f, c);
     }
-    if (!total.hardest.empty()) {
+    if (options.hardest > 0 && !total.hardest.empty()) {
       std::printf(" hardest arguments met:\n");
       for (const Case& c : total.hardest) {
         printCase(f, c);

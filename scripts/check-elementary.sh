@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Compares the correctly rounded elementary functions with MPFR on COUNT
+# arguments per function (default 10^7), drawn over the whole range and
+# concentrated where rounding is hard, in an optimised build, and fails on
+# any misrounded result. Long runs: ELEMENTARY_COUNT=1000000000.
+#   ELEMENTARY_COUNT=N ELEMENTARY_HARDEST=K scripts/check-elementary.sh [function...]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+count=${ELEMENTARY_COUNT:-10000000}
+hardest=${ELEMENTARY_HARDEST:-0}
+functions=("$@")
+[ ${#functions[@]} -gt 0 ] || functions=(all)
+
+need=()
+for pkg in libmpfr-dev pkg-config; do
+  dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
+done
+if [ ${#need[@]} -gt 0 ]; then
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=300 \
+    "${need[@]}" >/dev/null
+fi
+
+dir=$root/build/elementary-check
+cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARN_WERROR=ON \
+  -DQUARN_BUILD_TESTS=ON -DQUARN_BUILD_DIGEST=OFF >/dev/null
+cmake --build "$dir" --target quarn-elementary-check >/dev/null
+
+status=0
+for f in "${functions[@]}"; do
+  "$dir/bin/quarn-elementary-check" --function="$f" --count="$count" --hardest="$hardest" \
+    || status=1
+done
+exit $status
