@@ -75,9 +75,16 @@ QUARN_CR_INLINE ReducedArgument reduceMedium(double ax) noexcept {
   // x - k P1 is exact: k P1 lies within a factor 2 of x (Sterbenz), and its
   // low part too is kept exactly; then the same for k P2. Only k P3 and the
   // sum of the low parts round.
-  const DoubleDouble p1 = twoProd<Fma>(k, half_pi_parts[0]);
-  const DoubleDouble s1 = twoSum(ax - p1.hi, -p1.lo);
+  // (With a fused multiply-add, x - k P1 is one exact operation: it is a
+  // multiple of 2^-53 below 1 in magnitude, so it fits in 53 bits.)
   const DoubleDouble p2 = twoProd<Fma>(k, half_pi_parts[1]);
+  DoubleDouble s1{0.0, 0.0};
+  if constexpr (Fma) {
+    s1.hi = std::fma(-k, half_pi_parts[0], ax);
+  } else {
+    const DoubleDouble p1 = twoProd<Fma>(k, half_pi_parts[0]);
+    s1 = twoSum(ax - p1.hi, -p1.lo);
+  }
   const DoubleDouble s2 = twoSum(s1.hi, -p2.hi);
   const double lo = ((s1.lo + s2.lo) - p2.lo) - k * half_pi_parts[2];
   const DoubleDouble r = fastTwoSum(s2.hi, lo);

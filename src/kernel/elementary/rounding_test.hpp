@@ -4,9 +4,9 @@
 // decides the correctly rounded result when both ends of the interval
 // [hi + lo - err, hi + lo + err] round to the same double: rounding is
 // monotonic, so v rounds there too. lo - err and lo + err are rounded once
-// more; that moves each end by at most 2^-53 |lo +- err|, which the callers'
-// bounds cover (they carry at least 2^-20 relative slack and |lo| is at most
-// an ulp of hi).
+// more; that moves each end by at most 2^-53 (|lo| + err), which each caller's
+// err exceeds its true error bound by (its margin; lo itself need not be
+// below an ulp of hi).
 #pragma once
 
 #include "kernel/elementary/fma_dispatch.hpp"

@@ -94,7 +94,10 @@ QUARN_CR_INLINE KernelResult quadrantKernel(DoubleDouble r, unsigned quadrant) n
   const DoubleDouble s = detail::fastTwoSum(a_hi, p.hi);  // |A| >= |B u'|, or A = 0
   const double tail = ((p.lo + s.lo) + (a_lo + (b_hi * u_lo + b_lo * u_hi))) +
                       (b_hi * sin_u_minus_u + a_hi * cos_u_minus_1);
-  return {detail::fastTwoSum(s.hi, tail), sign};
+  // s.hi + tail, left unnormalised: |tail| <= 2^-18 s.hi, so the rounding
+  // test's sums tail +- err round by less than 2^-71 s.hi, which the error
+  // bound covers.
+  return {{s.hi, tail}, sign};
 }
 
 struct Reduced {
