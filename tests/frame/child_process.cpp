@@ -120,8 +120,17 @@ Child::Child(const Spawn& spawn) {
     child_in = open("/dev/null", O_RDONLY | O_CLOEXEC);
     require(child_in >= 0, "open /dev/null");
   }
-  const Pipe out = makePipe();
-  const Pipe err = spawn.sink == Stderr::terminal ? makeTerminal(spawn.columns) : makePipe();
+  Pipe out = makePipe();
+  Pipe err = spawn.sink == Stderr::terminal ? makeTerminal(spawn.columns) : makePipe();
+  // A reader that is gone is gone before the child starts: closed after the
+  // fork, the child could write its first bytes into the pipe while the test
+  // still held the read end, and those writes would succeed.
+  if (spawn.stdout_closed) {
+    closeFd(out.read);
+  }
+  if (spawn.sink == Stderr::closed_pipe) {
+    closeFd(err.read);
+  }
 
   deadline_ = std::chrono::steady_clock::now() + spawn.timeout;
   pid_ = fork();
@@ -144,12 +153,6 @@ Child::Child(const Spawn& spawn) {
   close(err.write);
   out_ = out.read;
   err_ = err.read;
-  if (spawn.stdout_closed) {
-    closeFd(out_);
-  }
-  if (spawn.sink == Stderr::closed_pipe) {
-    closeFd(err_);
-  }
 }
 
 Child::~Child() {

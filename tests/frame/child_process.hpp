@@ -28,7 +28,7 @@ struct Spawn {
   // `interactive`, when it is a pipe that Child::send writes.
   std::optional<std::string> input = std::nullopt;
   bool interactive = false;
-  bool stdout_closed = false;                // the test closes its end of stdout at once
+  bool stdout_closed = false;                // stdout has no reader from the start
   std::chrono::milliseconds timeout{30000};  // then the child is killed
 };
 
