@@ -1,9 +1,8 @@
 #include "server_protocol.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
+
+#include "fd_io.hpp"
 
 namespace quarn_selfcheck {
 namespace {
@@ -64,12 +63,12 @@ LineReader::Result LineReader::next(std::string_view& line) noexcept {
       end_ -= begin_;
       begin_ = 0;
     }
-    const ssize_t got = ::read(fd_, buffer_ + end_, sizeof buffer_ - end_);
+    const ssize_t got = fd_io::readSome(fd_, buffer_ + end_, sizeof buffer_ - end_);
     if (got > 0) {
       end_ += static_cast<std::size_t>(got);
     } else if (got == 0) {
       return end_ == begin_ ? Result::end : Result::cut_off;
-    } else if (errno != EINTR) {
+    } else {
       return Result::read_error;
     }
   }

@@ -32,7 +32,8 @@ struct Request {
 // `checks` entries.
 [[nodiscard]] Request parseRequest(std::string_view line, std::size_t checks) noexcept;
 
-// Splits what arrives on a file descriptor into lines, in a fixed buffer.
+// Splits what arrives on a file descriptor into lines, in a fixed buffer. A
+// non-blocking descriptor without data yet is waited for.
 class LineReader {
  public:
   enum class Result : std::uint8_t {
@@ -40,7 +41,7 @@ class LineReader {
     end,        // the input ended after a complete line (or was empty)
     cut_off,    // the input ended inside a line
     too_long,   // a line exceeds max_request_line
-    read_error  // read() failed
+    read_error  // read() or the wait for data failed
   };
 
   explicit LineReader(int fd) noexcept : fd_{fd} {}
