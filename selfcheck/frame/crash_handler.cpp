@@ -123,12 +123,10 @@ void installCrashHandlers() noexcept {
   stop.sa_flags = SA_RESETHAND;
   stop.sa_mask = stop_signals;
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    // A signal the parent ignores (nohup ignores SIGHUP) stays ignored, and
-    // one it gave to a handler of its own cannot happen: only the default
-    // action is replaced.
+    // A signal the parent ignores (nohup ignores SIGHUP) stays ignored: only
+    // the default action is replaced.
     struct sigaction before {};
-    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_DFL &&
-        (before.sa_flags & SA_SIGINFO) == 0) {
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_DFL) {
       sigaction(signal, &stop, nullptr);
     }
   }
