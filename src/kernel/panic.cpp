@@ -30,7 +30,8 @@ void panic(std::string_view message) noexcept {
 
 void panicIndexOutOfBounds(std::size_t index, std::size_t len) noexcept {
   char text[96];
-  const int n = std::snprintf(text, sizeof text, "index out of bounds: index %zu, len %zu", index, len);
+  const int n =
+      std::snprintf(text, sizeof text, "index out of bounds: index %zu, len %zu", index, len);
   panic(std::string_view{text, static_cast<std::size_t>(n)});
 }
 
