@@ -1,5 +1,6 @@
 # `cmake --install` puts the headers, the library, a CMake package
-# configuration (find_package(quarn)) and a pkg-config file in place.
+# configuration (find_package(quarn)), a pkg-config file and the licence in
+# place. The build tree is a package too: -Dquarn_DIR=<build dir> finds it.
 include(CMakePackageConfigHelpers)
 
 set(QUARN_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/quarn)
@@ -14,6 +15,10 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/quarn
 install(EXPORT quarnTargets
   NAMESPACE quarn::
   DESTINATION ${QUARN_CMAKE_DIR})
+export(EXPORT quarnTargets
+  NAMESPACE quarn::
+  FILE ${PROJECT_BINARY_DIR}/quarnTargets.cmake)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/quarnConfig.cmake.in
   ${PROJECT_BINARY_DIR}/quarnConfig.cmake

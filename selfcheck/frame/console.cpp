@@ -3,8 +3,9 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <mutex>
+
+#include "fd_io.hpp"
 
 namespace quarn_selfcheck::console {
 namespace {
@@ -44,19 +45,8 @@ void write(std::string_view text) noexcept {
 }
 
 void writeRaw(std::string_view text) noexcept {
-  const char* next = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    const ssize_t written = ::write(STDERR_FILENO, next, left);
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      return;  // a closed or broken stderr is not the run's concern
-    }
-    next += written;
-    left -= static_cast<std::size_t>(written);
-  }
+  // A closed or broken stderr is not the run's concern.
+  static_cast<void>(fd_io::writeAll(STDERR_FILENO, text));
 }
 
 bool atLineStart() noexcept {

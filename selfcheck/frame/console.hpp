@@ -25,11 +25,12 @@ using EraseHook = void (*)() noexcept;
 void setEraseHook(EraseHook hook) noexcept;
 
 // Takes the lock, erases what the hook erases, then writes `text` to fd 2.
-// A failed write is dropped: the run goes on whatever the console does.
+// A failed write is dropped: the run goes on whatever the console does. A
+// non-blocking stderr that is full is waited for, as a blocking one would be.
 void write(std::string_view text) noexcept;
 
 // Writes `text` to fd 2 without the hook; for the display's own drawing, by a
-// caller that holds the lock.
+// caller that holds the lock, and for signal handlers (async-signal-safe).
 void writeRaw(std::string_view text) noexcept;
 
 // Whether the text written so far through write() ends its line (true before

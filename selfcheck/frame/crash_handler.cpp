@@ -9,6 +9,7 @@
 #include "call_stack.hpp"
 #include "console.hpp"
 #include "format_number.hpp"
+#include "progress.hpp"
 
 namespace quarn_selfcheck {
 namespace {
@@ -34,12 +35,41 @@ const char* faultKind(int signal) noexcept {
   }
 }
 
+const char* signalName(int signal) noexcept {
+  switch (signal) {
+    case SIGSEGV:
+      return "SIGSEGV";
+    case SIGILL:
+      return "SIGILL";
+    case SIGBUS:
+      return "SIGBUS";
+    case SIGFPE:
+      return "SIGFPE";
+    default:
+      return "an unexpected signal";
+  }
+}
+
+// A fault signal that kill, sigqueue or tgkill sent: its siginfo holds the
+// sender's pid where a fault would hold the address.
+bool sentByAProcess(const siginfo_t& info) noexcept {
+  return info.si_code == SI_USER || info.si_code == SI_QUEUE || info.si_code == SI_TKILL;
+}
+
 // Only async-signal-safe work here: the console lock is not taken (a mutex is
 // not safe to lock in a handler), and numbers are formatted on the stack.
 void onCrash(int signal, siginfo_t* info, void* /*context*/) {
-  console::writeRaw(faultKind(signal));
-  console::writeRaw(" at address ");
-  console::writeRaw(formatHex(reinterpret_cast<std::uintptr_t>(info->si_addr)).view());
+  progress::eraseFromSignalHandler();
+  if (sentByAProcess(*info)) {
+    console::writeRaw("Signal ");
+    console::writeRaw(signalName(signal));
+    console::writeRaw(" sent by process ");
+    console::writeRaw(formatDecimal(static_cast<std::uint64_t>(info->si_pid)).view());
+  } else {
+    console::writeRaw(faultKind(signal));
+    console::writeRaw(" at address ");
+    console::writeRaw(formatHex(reinterpret_cast<std::uintptr_t>(info->si_addr)).view());
+  }
   console::writeRaw("\n");
   writeCallStack();
 
@@ -48,6 +78,16 @@ void onCrash(int signal, siginfo_t* info, void* /*context*/) {
   sigemptyset(&action.sa_mask);
   sigaction(SIGABRT, &action, nullptr);
   std::abort();
+}
+
+// SIGINT, SIGTERM or SIGHUP: the display goes, then the signal takes its
+// default action, so the process ends by the signal as it would have without
+// a handler. The handler was installed with SA_RESETHAND and the signal is
+// blocked while it runs, so the raised signal is delivered, with the default
+// action, as soon as the handler returns.
+void onStop(int signal) {
+  progress::eraseFromSignalHandler();
+  raise(signal);
 }
 
 void onBrokenPipe(int /*signal*/) {}
@@ -62,12 +102,33 @@ void installCrashHandlers() noexcept {
   stack.ss_size = sizeof alternate_stack;
   sigaltstack(&stack, nullptr);
 
+  // Neither handler is interrupted by a signal that stops the run: the first
+  // report or erasure finishes.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    sigaddset(&stop_signals, signal);
+  }
+
   struct sigaction crash {};
   crash.sa_sigaction = onCrash;
   crash.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
-  sigemptyset(&crash.sa_mask);
+  crash.sa_mask = stop_signals;
   for (const int signal : {SIGSEGV, SIGILL, SIGBUS, SIGFPE}) {
     sigaction(signal, &crash, nullptr);
+  }
+
+  struct sigaction stop {};
+  stop.sa_handler = onStop;
+  stop.sa_flags = SA_RESETHAND;
+  stop.sa_mask = stop_signals;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    // A signal the parent ignores (nohup ignores SIGHUP) stays ignored: only
+    // the default action is replaced.
+    struct sigaction before {};
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_DFL) {
+      sigaction(signal, &stop, nullptr);
+    }
   }
 
   struct sigaction ignore {};

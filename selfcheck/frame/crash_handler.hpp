@@ -5,8 +5,11 @@ namespace quarn_selfcheck {
 
 // Reports SIGSEGV, SIGILL, SIGBUS and SIGFPE (the kind of fault, its address
 // and the call stack) on an alternate stack, so that a stack overflow is
-// reported too, then aborts. SIGPIPE gets a handler that does nothing, so a
-// closed stderr does not end the run.
+// reported too, then aborts; such a signal sent by another process (kill,
+// sigqueue) is reported as "Signal SIGSEGV sent by process {pid}" instead of
+// an address. SIGINT, SIGTERM and SIGHUP, unless ignored, erase the progress
+// display and then end the process with their default action. SIGPIPE gets a
+// handler that does nothing, so a closed stderr does not end the run.
 void installCrashHandlers() noexcept;
 
 // Raises the soft stack limit to 16 MiB, capped at the hard limit; a larger or

@@ -1,9 +1,13 @@
 #include "progress.hpp"
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -40,6 +44,22 @@ struct Shown {
   int drawn_rows = 0;
 };
 Shown shown;
+
+// Who may change the display on the screen. Signal handlers cannot take the
+// console lock, so every drawing and erasing, made under the lock, also
+// claims the screen here: nobody (0), the thread id of the one changing it,
+// or `frozen` once a signal handler has erased it for the last time.
+constexpr pid_t frozen = -1;
+std::atomic<pid_t> screen_owner{0};
+// Rows of the display on the screen, as the last finished change left them.
+std::atomic<int> rows_on_screen{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "read and written by signal handlers");
+
+// How long a signal handler waits for a drawing on another thread to finish
+// its write: a terminal that takes no output must not hold the report back.
+constexpr int handler_waits = 100;
+constexpr long handler_wait_ns = 1'000'000;
 
 // The drawing thread's wake-up; never held together with the console lock.
 std::mutex wake_mutex;
@@ -129,6 +149,19 @@ std::size_t terminalColumns() noexcept {
   return size.ws_col;
 }
 
+// Called under the console lock, around every write that changes the
+// display; false once the display is frozen.
+bool claimScreen() noexcept {
+  pid_t nobody = 0;
+  return screen_owner.compare_exchange_strong(nobody, gettid());
+}
+
+void releaseScreen() noexcept {
+  rows_on_screen.store(shown.drawn_rows);
+  pid_t self = gettid();
+  screen_owner.compare_exchange_strong(self, 0);
+}
+
 // Called under the console lock.
 void erase(Frame& frame) noexcept {
   if (shown.drawn_rows == 2) {
@@ -141,14 +174,21 @@ void erase(Frame& frame) noexcept {
 
 // The console's erase hook: runs under the console lock before other text.
 void eraseHook() noexcept {
+  if (!claimScreen()) {
+    return;
+  }
   Frame frame;
   erase(frame);
   console::writeRaw(frame.view());
+  releaseScreen();
 }
 
 // Called under the console lock. Every row stays one column short of the
 // terminal's width, so the cursor never waits at the right margin to wrap.
 void draw() noexcept {
+  if (!claimScreen()) {
+    return;
+  }
   Frame frame;
   erase(frame);
   const std::size_t columns = terminalColumns();
@@ -176,6 +216,7 @@ void draw() noexcept {
     }
   }
   console::writeRaw(frame.view());
+  releaseScreen();
 }
 
 void drawLoop() noexcept {
@@ -232,11 +273,23 @@ void start(std::string_view root_label, std::size_t estimated_items, bool draw) 
     const std::lock_guard lock(wake_mutex);
     stopping = false;
   }
+  // The drawing thread blocks the signals that stop the run from outside,
+  // so that their handler runs on the running thread, never in the middle of
+  // a drawing of its own thread.
+  sigset_t stop_signals;
+  sigset_t before;
+  sigemptyset(&stop_signals);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    sigaddset(&stop_signals, signal);
+  }
+  pthread_sigmask(SIG_BLOCK, &stop_signals, &before);
   try {
     drawer = std::thread(drawLoop);
   } catch (...) {
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return;  // no thread, no display: the run itself goes on
   }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   console::setEraseHook(eraseHook);
   active = true;
 }
@@ -275,6 +328,33 @@ void stop() noexcept {
   const console::Lock lock;
   console::setEraseHook(nullptr);
   eraseHook();
+}
+
+void eraseFromSignalHandler() noexcept {
+  const pid_t self = gettid();
+  for (int waited = 0;; ++waited) {
+    pid_t owner = 0;
+    if (screen_owner.compare_exchange_strong(owner, frozen)) {
+      break;
+    }
+    if (owner == frozen) {
+      return;  // another handler has erased it
+    }
+    if (owner == self || waited == handler_waits) {
+      // This thread was interrupted in the middle of a change, or the other
+      // thread's write does not finish: erase what the screen last held.
+      screen_owner.store(frozen);
+      break;
+    }
+    timespec pause{0, handler_wait_ns};
+    nanosleep(&pause, nullptr);
+  }
+  const int rows = rows_on_screen.exchange(0);
+  if (rows == 2) {
+    console::writeRaw(erase_two_rows);
+  } else if (rows == 1) {
+    console::writeRaw(erase_one_row);
+  }
 }
 
 }  // namespace quarn_selfcheck::progress

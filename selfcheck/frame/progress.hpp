@@ -37,4 +37,10 @@ void endItem() noexcept;
 // a stop wakes the thread from its wait.
 void stop() noexcept;
 
+// For a signal handler that ends the process: erases the display, if it is
+// on the screen, and keeps it from being drawn again. Async-signal-safe: it
+// takes no lock and allocates nothing; a drawing under way on another thread
+// is given up to 100 ms to finish its write first.
+void eraseFromSignalHandler() noexcept;
+
 }  // namespace quarn_selfcheck::progress

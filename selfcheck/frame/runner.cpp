@@ -3,13 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "check_allocator.hpp"
 #include "command_line.hpp"
 #include "console.hpp"
 #include "crash_handler.hpp"
 #include "failure_trace.hpp"
+#include "fd_io.hpp"
 #include "format_number.hpp"
 #include "log.hpp"
 #include "panic.hpp"
@@ -133,8 +133,9 @@ void writeSummary(const Counters& counters, std::size_t n) noexcept {
 }
 
 // One reply line, gathered in a fixed buffer and written to fd 1 at its end,
-// so the driver sees it at once. A reply that cannot be written (stdout
-// closed: EPIPE, as SIGPIPE is caught) is a failure of the protocol.
+// so the driver sees it at once. A non-blocking stdout that is full is waited
+// for; a reply that cannot be written (stdout closed: EPIPE, as SIGPIPE is
+// caught) is a failure of the protocol.
 class Reply {
  public:
   Reply& operator<<(std::string_view text) noexcept {
@@ -158,18 +159,10 @@ class Reply {
 
  private:
   void flush() noexcept {
-    const char* next = data_;
-    while (size_ > 0) {
-      const ssize_t written = ::write(STDOUT_FILENO, next, size_);
-      if (written < 0 && errno == EINTR) {
-        continue;
-      }
-      if (written <= 0) {
-        protocolFailure();
-      }
-      next += written;
-      size_ -= static_cast<std::size_t>(written);
+    if (!fd_io::writeAll(STDOUT_FILENO, {data_, size_})) {
+      protocolFailure();
     }
+    size_ = 0;
   }
 
   char data_[1024];

@@ -1,9 +1,8 @@
 #include "server_protocol.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
+
+#include "fd_io.hpp"
 
 namespace quarn_selfcheck {
 namespace {
@@ -47,6 +46,10 @@ Request parseRequest(std::string_view line, std::size_t checks) noexcept {
   return {};
 }
 
+ssize_t LineReader::readFd(void* fd, char* buffer, std::size_t size) noexcept {
+  return fd_io::readSome(*static_cast<const int*>(fd), buffer, size);
+}
+
 LineReader::Result LineReader::next(std::string_view& line) noexcept {
   for (;;) {
     const char* const start = buffer_ + begin_;
@@ -64,12 +67,12 @@ LineReader::Result LineReader::next(std::string_view& line) noexcept {
       end_ -= begin_;
       begin_ = 0;
     }
-    const ssize_t got = ::read(fd_, buffer_ + end_, sizeof buffer_ - end_);
+    const ssize_t got = source_(context_, buffer_ + end_, sizeof buffer_ - end_);
     if (got > 0) {
       end_ += static_cast<std::size_t>(got);
     } else if (got == 0) {
       return end_ == begin_ ? Result::end : Result::cut_off;
-    } else if (errno != EINTR) {
+    } else {
       return Result::read_error;
     }
   }

@@ -13,6 +13,8 @@
 // request that is not one of the three.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -32,7 +34,9 @@ struct Request {
 // `checks` entries.
 [[nodiscard]] Request parseRequest(std::string_view line, std::size_t checks) noexcept;
 
-// Splits what arrives on a file descriptor into lines, in a fixed buffer.
+// Splits what arrives on a file descriptor, or from any other source, into
+// lines, in a fixed buffer. A non-blocking descriptor without data yet is
+// waited for.
 class LineReader {
  public:
   enum class Result : std::uint8_t {
@@ -40,16 +44,28 @@ class LineReader {
     end,        // the input ended after a complete line (or was empty)
     cut_off,    // the input ended inside a line
     too_long,   // a line exceeds max_request_line
-    read_error  // read() failed
+    read_error  // read() or the wait for data failed
   };
 
-  explicit LineReader(int fd) noexcept : fd_{fd} {}
+  // Where the bytes come from, in the manner of read(2): at most `size` bytes
+  // into `buffer` and their number, 0 at the end of input, -1 on an error.
+  using Source = ssize_t (*)(void* context, char* buffer, std::size_t size) noexcept;
 
-  // The line stays valid until the next call.
+  explicit LineReader(int fd) noexcept : source_{readFd}, context_{&fd_}, fd_{fd} {}
+  LineReader(Source source, void* context) noexcept : source_{source}, context_{context} {}
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // The line stays valid until the next call. After any other result the
+  // reader is done.
   Result next(std::string_view& line) noexcept;
 
  private:
-  int fd_;
+  static ssize_t readFd(void* fd, char* buffer, std::size_t size) noexcept;
+
+  Source source_;
+  void* context_;
+  int fd_ = -1;
   char buffer_[max_request_line + 1];  // the longest line and its "\n"
   std::size_t begin_ = 0;              // unread bytes are [begin_, end_)
   std::size_t end_ = 0;

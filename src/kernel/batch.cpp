@@ -356,10 +356,9 @@ void fsDistance(const HomVec4* a, const HomVec4* b, double* out, std::size_t n) 
 
 bool batchPathSupported(BatchPath path) noexcept {
   switch (path) {
-    case BatchPath::portable:
-      return true;
 #if QUARN_BATCH_X86
-    case BatchPath::sse2:
+    case BatchPath::portable:
+    case BatchPath::sse2:  // part of every x86-64 processor
       return true;
     case BatchPath::avx2:
       __builtin_cpu_init();
@@ -368,6 +367,8 @@ bool batchPathSupported(BatchPath path) noexcept {
       __builtin_cpu_init();
       return __builtin_cpu_supports("avx512f");
 #else
+    case BatchPath::portable:
+      return true;
     case BatchPath::sse2:
     case BatchPath::avx2:
     case BatchPath::avx512:

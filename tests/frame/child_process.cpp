@@ -63,6 +63,11 @@ Pipe makeTerminal(unsigned short columns) {
   return {master, slave};
 }
 
+void makeNonblocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  require(flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0, "fcntl O_NONBLOCK");
+}
+
 // A pipe already holding `bytes` and closed behind them: the child reads them
 // and then the end of input. Written before the child runs, so they must fit
 // in the pipe.
@@ -120,8 +125,25 @@ Child::Child(const Spawn& spawn) {
     child_in = open("/dev/null", O_RDONLY | O_CLOEXEC);
     require(child_in >= 0, "open /dev/null");
   }
-  const Pipe out = makePipe();
-  const Pipe err = spawn.sink == Stderr::terminal ? makeTerminal(spawn.columns) : makePipe();
+  Pipe out = makePipe();
+  Pipe err = spawn.sink == Stderr::terminal ? makeTerminal(spawn.columns) : makePipe();
+  if (spawn.nonblocking) {
+    // Each end of a pipe is its own open file: the test's ends stay blocking.
+    makeNonblocking(child_in);
+    makeNonblocking(out.write);
+    if (spawn.sink == Stderr::pipe) {
+      makeNonblocking(err.write);
+    }
+  }
+  // A reader that is gone is gone before the child starts: closed after the
+  // fork, the child could write its first bytes into the pipe while the test
+  // still held the read end, and those writes would succeed.
+  if (spawn.stdout_closed) {
+    closeFd(out.read);
+  }
+  if (spawn.sink == Stderr::closed_pipe) {
+    closeFd(err.read);
+  }
 
   deadline_ = std::chrono::steady_clock::now() + spawn.timeout;
   pid_ = fork();
@@ -130,6 +152,9 @@ Child::Child(const Spawn& spawn) {
     const rlimit no_core{0, 0};  // the panic tests abort on purpose
     setrlimit(RLIMIT_CORE, &no_core);
     signal(SIGPIPE, SIG_DFL);
+    for (const int ignored : spawn.ignored_signals) {
+      signal(ignored, SIG_IGN);
+    }
     if (dup2(child_in, STDIN_FILENO) < 0 || dup2(out.write, STDOUT_FILENO) < 0 ||
         dup2(err.write, STDERR_FILENO) < 0) {
       _exit(127);
@@ -144,12 +169,6 @@ Child::Child(const Spawn& spawn) {
   close(err.write);
   out_ = out.read;
   err_ = err.read;
-  if (spawn.stdout_closed) {
-    closeFd(out_);
-  }
-  if (spawn.sink == Stderr::closed_pipe) {
-    closeFd(err_);
-  }
 }
 
 Child::~Child() {
@@ -208,6 +227,29 @@ void Child::send(std::string_view text) {
       return;  // the child is gone; finish() tells how it ended
     }
     text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+bool Child::waitForError(std::string_view text) {
+  const auto seen = [&] { return result_.err.find(text) != std::string::npos; };
+  pump(seen);
+  return seen();
+}
+
+bool Child::waitForAFullPipe() {
+  constexpr int page = 4096;
+  for (;;) {
+    for (const int fd : {out_, err_}) {
+      const int capacity = fd >= 0 ? fcntl(fd, F_GETPIPE_SZ) : -1;
+      int unread = 0;
+      if (capacity > 0 && ioctl(fd, FIONREAD, &unread) == 0 && unread > capacity - page) {
+        return true;
+      }
+    }
+    if (std::chrono::steady_clock::now() > deadline_) {
+      return false;
+    }
+    usleep(1000);
   }
 }
 

@@ -28,7 +28,12 @@ struct Spawn {
   // `interactive`, when it is a pipe that Child::send writes.
   std::optional<std::string> input = std::nullopt;
   bool interactive = false;
-  bool stdout_closed = false;                // the test closes its end of stdout at once
+  bool stdout_closed = false;  // stdout has no reader from the start
+  // The child's ends of its stdin, stdout and stderr pipes are non-blocking
+  // (as an event-loop driver may hand them over): a read finds no data and a
+  // write no room with EAGAIN instead of waiting.
+  bool nonblocking = false;
+  std::vector<int> ignored_signals = {};     // set to SIG_IGN before the child starts
   std::chrono::milliseconds timeout{30000};  // then the child is killed
 };
 
@@ -50,8 +55,16 @@ class Child {
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
+  [[nodiscard]] pid_t pid() const { return pid_; }
+
   // Writes to the child's stdin (interactive spawns only).
   void send(std::string_view text);
+  // Reads both streams until the child's stderr holds `text`; false when the
+  // streams ended or the time ran out first.
+  bool waitForError(std::string_view text);
+  // Waits, without reading, until the child's stdout or stderr pipe is full
+  // but for less than a page; false when the time runs out first.
+  bool waitForAFullPipe();
   // The next line on the child's stdout, without its "\n"; none when stdout
   // ended or the time ran out first.
   std::optional<std::string> readLine();

@@ -2,8 +2,10 @@
 // registries, chosen by QUARN_FIXTURE, so that the tests can watch the runner
 // from outside as a child process.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -129,6 +131,18 @@ Status sleeps() {
   return ok;
 }
 
+// Runs until its stdin ends, so that a test can send the process a signal
+// while this check runs and the progress display is drawn.
+Status waitsForTheEndOfInput() {
+  char buffer[64];
+  for (;;) {
+    const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got == 0 || (got < 0 && errno != EINTR)) {
+      return ok;
+    }
+  }
+}
+
 Status seedIs42() {
   QUARN_TRY(quarn_selfcheck::expect(quarn_selfcheck::randomSeed() == 42));
   return ok;
@@ -174,6 +188,10 @@ constexpr Check slow_fail_checks[] = {
     last_check};
 constexpr Check slow_panic_checks[] = {
     pass_check, slow_check, {module, "Fixture: panics", panicsAfterFailedExpectation}};
+constexpr Check slow_crash_checks[] = {
+    pass_check, slow_check, {module, "Fixture: crashes", crashes}};
+constexpr Check waits_checks[] = {
+    pass_check, {module, "Fixture: waits for the end of input", waitsForTheEndOfInput}};
 
 struct NamedRegistry {
   std::string_view name;
@@ -198,6 +216,8 @@ const NamedRegistry registries[] = {
     {"slow_pass", slow_pass_checks},
     {"slow_fail", slow_fail_checks},
     {"slow_panic", slow_panic_checks},
+    {"slow_crash", slow_crash_checks},
+    {"waits", waits_checks},
 };
 
 }  // namespace

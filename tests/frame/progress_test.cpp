@@ -67,6 +67,53 @@ TEST(FrameProgress, PanicWhileDrawnErasesAndAborts) {
   EXPECT_EQ(run.signal, SIGABRT);
 }
 
+// A crash report, written from a signal handler that can take no lock, still
+// starts on a clean line: the handler erases the display first.
+TEST(FrameProgress, CrashWhileDrawnErasesFirst) {
+  const ChildResult run = runOnTerminal("slow_crash");
+  expectNoSanitizerReport(run);
+  EXPECT_NE(run.err.find(slow_name), std::string::npos);
+  EXPECT_PRED2(matchesShape, visibleText(run.err, 80),
+               "Segmentation fault at address 0x10\ncall stack:\n{*}");
+  EXPECT_EQ(run.signal, SIGABRT);
+}
+
+constexpr std::string_view waits_name = "quarn_kernel.test.Fixture: waits for the end of input";
+
+// Interrupted, terminated or hung up while the display is drawn: the display
+// is erased, then the signal ends the process as it would have without a
+// handler, so a shell still sees 130, 143 or 129.
+TEST(FrameProgress, InterruptWhileDrawnErasesAndEndsByTheSignal) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    Child child(
+        Spawn{.registry = "waits", .sink = Stderr::terminal, .term = "xterm", .interactive = true});
+    ASSERT_TRUE(child.waitForError(waits_name));
+    ASSERT_EQ(kill(child.pid(), sig), 0);
+    const ChildResult run = child.finish();
+    expectNoSanitizerReport(run);
+    EXPECT_EQ(visibleText(run.err, 80), "");
+    EXPECT_EQ(run.signal, sig);
+  }
+}
+
+// A signal that the parent had ignored, as nohup ignores SIGHUP, stays
+// ignored: the run goes on to its end.
+TEST(FrameProgress, IgnoredSignalStaysIgnored) {
+  Child child(Spawn{.registry = "waits",
+                    .sink = Stderr::terminal,
+                    .term = "xterm",
+                    .interactive = true,
+                    .ignored_signals = {SIGHUP, SIGINT}});
+  ASSERT_TRUE(child.waitForError(waits_name));
+  ASSERT_EQ(kill(child.pid(), SIGHUP), 0);
+  ASSERT_EQ(kill(child.pid(), SIGINT), 0);
+  const ChildResult run = child.finish();
+  expectNoSanitizerReport(run);
+  EXPECT_EQ(visibleText(run.err, 80), "All 2 tests passed.\n");
+  EXPECT_EQ(run.exit_code, 0);
+}
+
 // Every row stays one column short of the width, so nothing wraps; the cut
 // falls between UTF-8 sequences ("→" is 3 bytes at column 42).
 TEST(FrameProgress, RowsAreCutToTheTerminalWidth) {

@@ -2,6 +2,7 @@
 // a child process, and its stderr, stdout and end are compared with the
 // contract byte for byte (trace line numbers by shape).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <string>
@@ -142,6 +143,51 @@ TEST(FrameRunner, StackOverflowIsReported) {
                "Segmentation fault at address 0x{*}");
   EXPECT_NE(run.err.find("\ncall stack:\n"), std::string::npos);
   EXPECT_EQ(run.signal, SIGABRT);
+}
+
+// The "waits" registry's output up to the check that waits for a signal.
+constexpr std::string_view waits_head =
+    "1/2 quarn_kernel.test.Fixture: passes...OK\n"
+    "2/2 quarn_kernel.test.Fixture: waits for the end of input...";
+
+// A fault signal that another process sent (kill, sigqueue) carries no fault
+// address: the report names the signal and the sender instead.
+TEST(FrameRunner, FaultSignalSentByAnotherProcessNamesTheSender) {
+  struct Case {
+    std::string_view name;
+    int signal;
+    bool queued;
+  };
+  const Case cases[] = {
+      {"SIGSEGV", SIGSEGV, false},
+      {"SIGBUS", SIGBUS, false},
+      {"SIGILL", SIGILL, true},
+      {"SIGFPE", SIGFPE, true},
+  };
+  const std::string head = str(waits_head);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Child child(Spawn{.registry = "waits", .interactive = true});
+    ASSERT_TRUE(child.waitForError(head));
+    ASSERT_EQ(c.queued ? sigqueue(child.pid(), c.signal, sigval{}) : kill(child.pid(), c.signal),
+              0);
+    const ChildResult run = child.finish();
+    EXPECT_PRED2(matchesShape, run.err,
+                 head + "Signal " + str(c.name) + " sent by process " + std::to_string(getpid()) +
+                     "\ncall stack:\n{*}");
+    EXPECT_EQ(run.signal, SIGABRT);
+  }
+}
+
+// Without a terminal there is no display: SIGTERM adds nothing to the output
+// and ends the process as it would have without a handler.
+TEST(FrameRunner, TerminationSignalEndsTheRun) {
+  Child child(Spawn{.registry = "waits", .interactive = true});
+  ASSERT_TRUE(child.waitForError(waits_head));
+  ASSERT_EQ(kill(child.pid(), SIGTERM), 0);
+  const ChildResult run = child.finish();
+  EXPECT_EQ(run.err, waits_head);
+  EXPECT_EQ(run.signal, SIGTERM);
 }
 
 // A bad command line stops the process through the panic path before any

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process.hpp"
@@ -116,13 +118,15 @@ ChildResult serve(const char* registry, std::string input,
 constexpr std::string_view approx_failure =
     "actual 1.5e0, not within absolute tolerance 1e-3 of expected 1e0\n";
 
+constexpr std::string_view all_pass_list =
+    "checks 3\n"
+    "1 quarn_kernel.test.Fixture: passes\n"
+    "2 quarn_kernel.test.Fixture: Π² = Π\n"
+    "3 quarn_kernel.test.Fixture: passes ≈ last\n";
+
 TEST(FrameServer, ListNamesEveryCheckInRegistryOrder) {
   const ChildResult run = serve("all_pass", "list\n");
-  EXPECT_EQ(run.out,
-            "checks 3\n"
-            "1 quarn_kernel.test.Fixture: passes\n"
-            "2 quarn_kernel.test.Fixture: Π² = Π\n"
-            "3 quarn_kernel.test.Fixture: passes ≈ last\n");
+  EXPECT_EQ(run.out, all_pass_list);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exit_code, 0);
 
@@ -217,6 +221,69 @@ TEST(FrameServer, ClosedStdoutStopsTheProcess) {
     EXPECT_NE(run.err.find("panic: internal test runner failure\n"), std::string::npos);
     EXPECT_EQ(run.signal, SIGABRT);
     EXPECT_FALSE(run.timed_out);
+  }
+}
+
+// A driver built on an event loop may hand over non-blocking pipes. A reply
+// or failure message that finds its pipe full waits until the driver reads,
+// and a request that has not arrived yet is waited for: none of them ends the
+// session or loses text.
+TEST(FrameServer, ServesNonBlockingPipes) {
+  using namespace std::chrono_literals;
+  {
+    SCOPED_TRACE("stdout full");
+    constexpr std::size_t lists = 1000;  // replies of about 120 KB
+    std::string requests;
+    std::string replies;
+    for (std::size_t i = 0; i < lists; ++i) {
+      requests += "list\n";
+      replies += all_pass_list;
+    }
+    Child child(Spawn{
+        .registry = "all_pass", .args = {"--listen=-"}, .input = requests, .nonblocking = true});
+    ASSERT_TRUE(child.waitForAFullPipe());
+    std::this_thread::sleep_for(200ms);  // the server meets the full pipe
+    const ChildResult run = child.finish();
+    EXPECT_EQ(run.out.size(), replies.size());
+    EXPECT_TRUE(run.out == replies);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_code, 0);
+  }
+  {
+    SCOPED_TRACE("stderr full");        // failure messages are not dropped
+    constexpr std::size_t runs = 1200;  // messages of about 79 KB
+    std::string requests;
+    std::string replies;
+    std::string messages;
+    for (std::size_t i = 0; i < runs; ++i) {
+      requests += "run 2\n";
+      replies += "fail 2 TestExpectedApproxEqAbs\n";
+      messages += approx_failure;
+    }
+    Child child(
+        Spawn{.registry = "mixed", .args = {"--listen=-"}, .input = requests, .nonblocking = true});
+    ASSERT_TRUE(child.waitForAFullPipe());
+    std::this_thread::sleep_for(200ms);
+    const ChildResult run = child.finish();
+    EXPECT_TRUE(run.out == replies);
+    EXPECT_EQ(run.err.size(), messages.size());
+    EXPECT_TRUE(run.err == messages);
+    EXPECT_EQ(run.exit_code, 0);
+  }
+  {
+    SCOPED_TRACE("requests late");
+    Child child(Spawn{
+        .registry = "mixed", .args = {"--listen=-"}, .interactive = true, .nonblocking = true});
+    std::this_thread::sleep_for(300ms);  // the server finds stdin empty
+    child.send("run 1\n");
+    EXPECT_EQ(child.readLine(), "pass 1");
+    child.send("ru");
+    std::this_thread::sleep_for(100ms);  // half a request, and the rest late
+    child.send("n 3\n");
+    EXPECT_EQ(child.readLine(), "skip 3");
+    const ChildResult run = child.finish();
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.exit_code, 0);
   }
 }
 

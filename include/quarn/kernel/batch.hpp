@@ -1,42 +1,65 @@
-// Batch forms of the point operations, for whole point clouds: each call runs
-// one operation over every element of a span and writes element i of the
-// result from element i of the input, with the same bits as the scalar
-// operation on that element (special values, thresholds and fallbacks
-// included). Nothing is allocated.
-//
-// The work runs on the widest vector unit the processor offers (AVX-512,
-// AVX2, or the SSE2 that every x86-64 processor has), chosen once at run
-// time; the choice changes the speed, never a bit of the results. Outputs
-// far larger than the last-level cache are written around the caches
-// (non-temporal stores).
-//
-// Caller errors that no result can express panic (quarn_kernel::panic) with a
-// message naming the operation: an output whose length differs from the
-// input's, two inputs of different lengths, or an output that overlaps an
-// input. apply and normalize may write in place: their output may be the
-// very same span as the input (same start, same length).
+/// @file
+/// Batch forms of the point operations, for whole point clouds.
+///
+/// Each call runs one operation over every element of a span and writes
+/// element i of the result from element i of the input, with the same bits as
+/// the scalar operation on that element (special values, thresholds and
+/// fallbacks included). Nothing is allocated.
+///
+/// The work runs on the widest vector unit the processor offers (AVX-512,
+/// AVX2, or the SSE2 that every x86-64 processor has; elsewhere the scalar
+/// operation element by element), chosen once at run time. The choice changes
+/// the speed, never a bit of the results, and no path uses fused
+/// multiply-add. Outputs far larger than the last-level cache are written
+/// around the caches (non-temporal stores).
+///
+/// Caller errors that no result can express panic (see setPanicHandler())
+/// with a message that names the operation, such as "batch apply: output
+/// length 3 differs from input length 4": an output whose length differs
+/// from the input's, two inputs of different lengths, or an output that
+/// overlaps an input. apply() and normalize() may work in place: their output
+/// may be the very same span as the input (same start, same length). Empty
+/// spans are fine and do nothing.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
 
+#include "quarn/config.hpp"
 #include "quarn/kernel/hom_vec4.hpp"
 #include "quarn/kernel/pgl4.hpp"
 
 namespace quarn_kernel {
 
-// out[i] = m.apply(in[i]) for every i.
+/// Applies one transform to every point: out[i] = m.apply(in[i]).
+/// @param m    the transform.
+/// @param in   the points.
+/// @param out  as many points as `in`; may be `in` itself, but must not
+///             overlap it otherwise.
 void apply(PGL4 m, std::span<const HomVec4> in, std::span<HomVec4> out) noexcept;
 
-// out[i] = in[i].normalize() for every i.
+/// Normalises every point: out[i] = in[i].normalize(), with its fallback
+/// (0, 0, 0, 1) for a norm below 1e-15.
+/// @param in   the points.
+/// @param out  as many points as `in`; may be `in` itself, but must not
+///             overlap it otherwise.
 void normalize(std::span<const HomVec4> in, std::span<HomVec4> out) noexcept;
 
-// out[i] = in[i].cartesian3() for every i.
+/// Dehomogenises every point: out[i] = in[i].cartesian3(), with its
+/// fallbacks for points at infinity.
+/// @param in   the points.
+/// @param out  as many triples as `in`; must not overlap it.
 void cartesian3(std::span<const HomVec4> in, std::span<std::array<double, 3>> out) noexcept;
 
-// out[i] = fsDistance(a[i], b[i]) for every i, bit for bit: the arc cosine
-// is the correctly rounded one of the scalar fsDistance.
+/// Measures pairs of points: out[i] = fsDistance(a[i], b[i]), in radians, in
+/// [0, pi/2], with its fallbacks.
+///
+/// Bit for bit the scalar fsDistance(), element by element: everything up to
+/// the arc cosine runs on vector lanes with the same bits, and the arc cosine
+/// is the correctly rounded cr::acos.
+/// @param a,b  the points, equally many.
+/// @param out  as many distances as `a`; must not overlap `a` or `b`.
 void fsDistance(std::span<const HomVec4> a, std::span<const HomVec4> b,
                 std::span<double> out) noexcept;
 

@@ -1,10 +1,14 @@
-// A point of real projective 3-space as four homogeneous coordinates.
+/// @file
+/// HomVec4, a point of real projective 3-space as four homogeneous
+/// coordinates, and AffineCard, the four standard affine charts.
 #pragma once
 
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
+
+#include "quarn/config.hpp"
 
 // GCC and Clang vector types let the kernel work on two or four coordinates
 // per instruction. Every lane is rounded on its own exactly like the scalar
@@ -19,12 +23,20 @@
 
 namespace quarn_kernel {
 
-// A weight whose magnitude is strictly below this counts as zero when
-// dehomogenising: the point lies at infinity.
+/// A weight (w coordinate) whose magnitude is strictly below this counts as
+/// zero when dehomogenising: the point lies at infinity (see
+/// HomVec4::cartesian3()).
 inline constexpr double W_EPS = 1e-6;
 
-// The four standard affine charts of RP^3, stored in one byte.
-enum class AffineCard : std::uint8_t { UW = 0, UX = 1, UY = 2, UZ = 3 };
+/// The four standard affine charts of RP^3, stored in one byte. Chart U_c
+/// holds the points whose coordinate c is not zero; dividing by c maps it
+/// onto ordinary 3-space.
+enum class AffineCard : std::uint8_t {
+  UW = 0,  ///< w != 0: the ordinary points, (x/w, y/w, z/w).
+  UX = 1,  ///< x != 0.
+  UY = 2,  ///< y != 0.
+  UZ = 3,  ///< z != 0.
+};
 
 #if QUARN_KERNEL_VECTORS
 namespace detail {
@@ -43,39 +55,71 @@ typedef double F64x8m __attribute__((vector_size(64), may_alias, aligned(16)));
 }  // namespace detail
 #endif
 
-// p and every non-zero multiple of p (negative ones included) are the same
-// projective point. Any four doubles are accepted; nothing is kept normalised.
-// Aligned like one 128-bit register, so that two coordinates load as one.
+/// A point of real projective 3-space: four homogeneous coordinates.
+///
+/// p and every non-zero multiple of p (negative ones included) are the same
+/// projective point; (x, y, z, 1) is the ordinary point (x, y, z), and
+/// (x, y, z, 0) the point at infinity in direction (x, y, z). Any four doubles
+/// are accepted, zeros, infinities and NaN included; nothing is kept
+/// normalised. Aligned to 16 bytes, like one 128-bit register, so that two
+/// coordinates load as one; an aggregate, so `HomVec4{x, y, z, w}` works too.
 struct alignas(16) HomVec4 {
-  double x;
-  double y;
-  double z;
-  double w;
+  double x;  ///< First coordinate.
+  double y;  ///< Second coordinate.
+  double z;  ///< Third coordinate.
+  double w;  ///< Weight: 1 for an ordinary point, 0 for a point at infinity.
 
+  /// The point with these coordinates, taken verbatim. Always inlined.
+  /// @param x,y,z,w  any doubles.
+  /// @return         HomVec4{x, y, z, w}.
   [[nodiscard, gnu::always_inline]] static constexpr HomVec4 init(double x, double y, double z,
                                                                   double w) noexcept {
     return HomVec4{x, y, z, w};
   }
 
-  // (x, y, z, 1).
+  /// The ordinary point with Cartesian coordinates c. Always inlined.
+  /// @param c  (x, y, z), any doubles.
+  /// @return   (c[0], c[1], c[2], 1).
   [[nodiscard, gnu::always_inline]] static constexpr HomVec4 fromCartesian(
       std::array<double, 3> c) noexcept {
     return HomVec4{c[0], c[1], c[2], 1.0};
   }
 
-  // Cartesian coordinates (x/w, y/w, z/w). For |w| < W_EPS the point is at
-  // infinity and its direction (x, y, z) / norm() is returned instead, or
-  // (0, 0, 0) when the norm is below 1e-15.
+  /// Dehomogenises: the Cartesian coordinates of the point.
+  /// @return (x/w, y/w, z/w), three true divisions, when |w| >= W_EPS.
+  /// @par Fallbacks
+  /// When |w| < W_EPS the point lies at infinity and its direction
+  /// (x/n, y/n, z/n) with n = norm() (w included) is returned instead, or
+  /// (0, 0, 0) when n is strictly below 1e-15. A NaN w fails the test
+  /// |w| < W_EPS and so divides by w (NaN results).
   [[nodiscard]] std::array<double, 3> cartesian3() const noexcept;
 
-  // Euclidean length of the 4-vector, w included: sqrt(((x*x + y*y) + z*z) + w*w).
+  /// Euclidean length of the 4-vector, w included.
+  /// @return sqrt(dot(*this)), that is sqrt(((x*x + y*y) + z*z) + w*w), in
+  ///         [0, inf]; NaN when a coordinate is NaN. Overflows to inf for
+  ///         coordinates beyond about 1e154.
+  /// @par Bit-exactness
+  /// The sum runs in the order shown, each operation rounded on its own, and
+  /// the square root is correctly rounded: the same bits everywhere.
   [[nodiscard]] inline double norm() const noexcept;
 
-  // The representative of unit length (each component divided by the norm),
-  // or (0, 0, 0, 1) when the norm is strictly below 1e-15.
+  /// The representative of unit length: the same projective point on the
+  /// unit 3-sphere.
+  /// @return (x/n, y/n, z/n, w/n) with n = norm(), four true divisions (no
+  ///         multiplication by 1/n, which rounds differently).
+  /// @par Fallbacks
+  /// (0, 0, 0, 1) when n is strictly below 1e-15. An infinite coordinate
+  /// makes n infinite and the result NaN or zero per coordinate; NaN
+  /// propagates.
   [[nodiscard]] inline HomVec4 normalize() const noexcept;
 
-  // ((x*bx + y*by) + z*bz) + w*bw, summed in this order.
+  /// Euclidean dot product of the two 4-vectors. Always inlined.
+  /// @param b  the other vector.
+  /// @return   ((x*b.x + y*b.y) + z*b.z) + w*b.w.
+  /// @par Bit-exactness
+  /// Four products, then three additions in exactly this order, none fused.
+  /// The vector code used at run time and the plain code used in constant
+  /// expressions compute the same bits.
   [[nodiscard, gnu::always_inline]] constexpr double dot(HomVec4 b) const noexcept {
 #if QUARN_KERNEL_VECTORS
     if (!std::is_constant_evaluated()) {
@@ -96,16 +140,31 @@ struct alignas(16) HomVec4 {
     return ((x * b.x + y * b.y) + z * b.z) + w * b.w;
   }
 
-  // True when the absolute cosine between the 4-vectors exceeds 1 - tol
-  // strictly. A norm below tol (strictly) on either side gives false.
+  /// Equality up to scale: whether *this and b represent the same projective
+  /// point, sign included or not.
+  /// @param b    the other point.
+  /// @param tol  tolerance on the cosine, and the smallest accepted norm;
+  ///             typically 1e-12. Unitless.
+  /// @return     true when |dot(b)| / (norm() * b.norm()) > 1 - tol, strictly.
+  /// @par Fallbacks
+  /// false when either norm is strictly below tol (a zero vector is no
+  /// point), and false whenever the cosine is NaN.
   [[nodiscard]] bool isSamePoint(HomVec4 b, double tol) const noexcept;
 
-  // isSamePoint against -b; since the sign of a representative does not
-  // matter, this answers whether b is p or -p for the point p of *this.
+  /// isSamePoint() against -b. Since the sign of a representative does not
+  /// matter in RP^3, this gives the same answer as isSamePoint(b, tol): the
+  /// antipodes p and -p on the unit sphere are one projective point.
+  /// @param b    the other point.
+  /// @param tol  as for isSamePoint().
+  /// @return     isSamePoint({-b.x, -b.y, -b.z, -b.w}, tol).
   [[nodiscard]] bool isAntipodalTo(HomVec4 b, double tol) const noexcept;
 
-  // The chart of the coordinate of largest magnitude; ties go to the earlier
-  // coordinate in the order w, x, y, z, and NaN never wins.
+  /// The affine chart best suited to dehomogenise the point: the one of the
+  /// coordinate of largest magnitude.
+  /// @return the chart of the largest |coordinate|; ties go to the earlier
+  ///         coordinate in the order w, x, y, z (so the zero vector gives
+  ///         AffineCard::UW), and a NaN coordinate never wins. All four NaN
+  ///         gives AffineCard::UZ.
   [[nodiscard]] AffineCard pickBestCard() const noexcept;
 };
 

@@ -1,5 +1,6 @@
-// Projective transforms of real projective 3-space: 4x4 matrices acting on
-// homogeneous points (column vectors).
+/// @file
+/// PGL4, a projective transform of real projective 3-space as a 4x4 matrix
+/// acting on homogeneous points (column vectors), and its builders.
 #pragma once
 
 #include <array>
@@ -7,12 +8,14 @@
 #include <cstdint>
 #include <limits>
 
+#include "quarn/config.hpp"
 #include "quarn/kernel/hom_vec4.hpp"
 #include "quarn/kernel/panic.hpp"
 
 namespace quarn_kernel {
 
-// A 4x4 matrix indexed m[row][col], the way matrices are written on paper.
+/// A 4x4 matrix indexed m[row][col], the way matrices are written on paper
+/// (PGL4 itself stores columns; see PGL4::fromRowMajor()).
 using RowMajor4x4 = std::array<std::array<double, 4>, 4>;
 
 struct PGL4;
@@ -32,28 +35,44 @@ namespace detail {
 #endif
 }  // namespace detail
 
-// Column-major storage: element (row, col) is data[col * 4 + row], so data[0..3]
-// is column 0. mul(a, b) is a*b and, applied to a point, acts with b first.
-// Any 16 values are a valid PGL4, singular and non-finite ones included.
-//
-// apply, mul, transpose and det run as vector code at run time (two, four or
-// eight doubles per instruction, by the instruction set the caller is built
-// for) and as the plain loops in constant expressions. Both compute the same
-// products and the same sums in the same order, element by element.
+/// A projective transform: a 4x4 matrix of doubles acting on HomVec4 points
+/// as column vectors.
+///
+/// Storage is column-major: element (row, col) is data[col * 4 + row], so
+/// data[0..3] is column 0. mul(a, b) is a*b and, applied to a point, acts
+/// with b first. Any 16 values are a valid PGL4, singular and non-finite ones
+/// included; every k*M with k != 0 is the same projective transform.
+///
+/// @par Bit-exactness
+/// apply(), mul(), transpose() and det() run as vector code at run time (two,
+/// four or eight doubles per instruction, by the instruction set the caller
+/// is built for) and as plain loops in constant expressions. Both compute the
+/// same products and the same sums in the same order, element by element, so
+/// the bits do not depend on the instruction set, the optimisation level or
+/// constant evaluation.
 struct alignas(16) PGL4 {
+  /// The 16 elements, column after column: element (row, col) is
+  /// data[col * 4 + row].
   std::array<double, 16> data;
 
+  /// The identity transform.
+  /// @return diag(1, 1, 1, 1).
   [[nodiscard]] static constexpr PGL4 identity() noexcept {
     return PGL4{{1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0}};
   }
 
-  // The 16 values verbatim, in storage order: column after column.
+  /// The 16 values verbatim, in storage order. Always inlined.
+  /// @param values  the elements column after column: values[col * 4 + row]
+  ///                is element (row, col). Any doubles.
+  /// @return        PGL4{values}.
   [[nodiscard, gnu::always_inline]] static constexpr PGL4 init(
       std::array<double, 16> values) noexcept {
     return PGL4{values};
   }
 
-  // Element (row, col) becomes m[row][col].
+  /// The matrix as written on paper, row after row.
+  /// @param m  m[row][col] is element (row, col). Any doubles.
+  /// @return   the PGL4 whose element (row, col) is m[row][col].
   [[nodiscard]] static constexpr PGL4 fromRowMajor(RowMajor4x4 m) noexcept {
     PGL4 result{};
     for (std::size_t col = 0; col < 4; ++col) {
@@ -64,8 +83,13 @@ struct alignas(16) PGL4 {
     return result;
   }
 
-  // An index of 4 or more panics ("index out of bounds: index {i}, len 4"); in a
-  // constant expression it is a compile error, since the panic is not constexpr.
+  /// Element (row, col). Always inlined.
+  /// @param row,col  indices in [0, 3].
+  /// @return         data[col * 4 + row].
+  /// @par Errors
+  /// An index of 4 or more panics with "index out of bounds: index {i}, len 4"
+  /// (row checked first; see setPanicHandler()). In a constant expression it
+  /// is a compile error, since the panic is not constexpr.
   [[nodiscard, gnu::always_inline]] constexpr double get(std::size_t row,
                                                          std::size_t col) const noexcept {
     if (row >= 4) [[unlikely]] {
@@ -77,6 +101,12 @@ struct alignas(16) PGL4 {
     return data[col * 4 + row];
   }
 
+  /// Writes element (row, col); the only operation that changes a PGL4 in
+  /// place. Always inlined.
+  /// @param row,col  indices in [0, 3].
+  /// @param val      the new value, any double.
+  /// @par Errors
+  /// As for get(): an index of 4 or more panics.
   [[gnu::always_inline]] constexpr void set(std::size_t row, std::size_t col, double val) noexcept {
     if (row >= 4) [[unlikely]] {
       panicIndexOutOfBounds(row, 4);
@@ -87,8 +117,13 @@ struct alignas(16) PGL4 {
     data[col * 4 + row] = val;
   }
 
-  // The image of v, neither dehomogenised nor normalised. Each row's sum starts
-  // at 0.0 and adds the columns in order x, y, z, w.
+  /// The image of the point v under the transform.
+  /// @param v  any point.
+  /// @return   M*v, neither dehomogenised nor normalised.
+  /// @par Bit-exactness
+  /// Row r of the result is (((0.0 + m(r,0)*v.x) + m(r,1)*v.y) + m(r,2)*v.z)
+  /// + m(r,3)*v.w: the sum starts at +0.0 and adds the columns in order, each
+  /// operation rounded on its own.
   [[nodiscard]] constexpr HomVec4 apply(HomVec4 v) const noexcept {
 #if QUARN_KERNEL_VECTORS
     if (!std::is_constant_evaluated()) {
@@ -105,7 +140,12 @@ struct alignas(16) PGL4 {
     return HomVec4::init(result[0], result[1], result[2], result[3]);
   }
 
-  // a*b; each element sums k = 0..3 from 0.0.
+  /// The matrix product a*b: the transform that applies b first, then a.
+  /// @param a,b  any matrices.
+  /// @return     a*b.
+  /// @par Bit-exactness
+  /// Element (i, j) is the sum of a(i, k) * b(k, j) over k = 0, 1, 2, 3 in
+  /// order, starting from +0.0, each operation rounded on its own.
   [[nodiscard]] static constexpr PGL4 mul(PGL4 a, PGL4 b) noexcept {
 #if QUARN_KERNEL_VECTORS
     if (!std::is_constant_evaluated()) {
@@ -125,6 +165,9 @@ struct alignas(16) PGL4 {
     return result;
   }
 
+  /// The transpose: rows become columns. Exact (elements are moved, not
+  /// computed).
+  /// @return the matrix whose element (row, col) is this one's (col, row).
   [[nodiscard]] constexpr PGL4 transpose() const noexcept {
 #if QUARN_KERNEL_VECTORS
     if (!std::is_constant_evaluated()) {
@@ -136,11 +179,20 @@ struct alignas(16) PGL4 {
                  d[7], d[11], d[15]}};
   }
 
-  // Cofactor expansion along row 0: ((g0*M0 - g1*M1) + g2*M2) - g3*M3, where Mj
-  // is detail::minor3(*this, 0, j). The four minors share their 2x2
-  // determinants of rows 2 and 3, so each of those six is computed once: the
-  // same products and differences that minor3 forms, in the same order.
+  /// The determinant.
+  /// @return the determinant, any double (NaN when an element is NaN, or from
+  ///         inf - inf).
+  /// @par Bit-exactness
+  /// Cofactor expansion along row 0: ((m00*M0 - m01*M1) + m02*M2) - m03*M3,
+  /// where Mj is the 3x3 minor without row 0 and column j. Each minor expands
+  /// along its first row, (a*(e*i - f*h) - b*(d*i - f*g)) + c*(d*h - e*g),
+  /// and the six 2x2 determinants of rows 2 and 3 that the minors share are
+  /// each formed once, by the same products and differences in the same
+  /// order.
   [[nodiscard]] constexpr double det() const noexcept {
+    // (The four minors share their 2x2 determinants of rows 2 and 3, so each
+    // of those six is computed once: the same products and differences that
+    // detail::minor3 forms, in the same order.)
 #if QUARN_KERNEL_VECTORS && defined(__AVX512F__)
     if (!std::is_constant_evaluated()) {
       return detail::detVectors(*this);
@@ -165,15 +217,42 @@ struct alignas(16) PGL4 {
     return ((d[0] * minor_0 - d[4] * minor_1) + d[8] * minor_2) - d[12] * minor_3;
   }
 
-  // Every element times |det|^(-1/4) (correctly rounded), so the determinant
-  // becomes +1 or -1 (its sign is kept). A determinant of magnitude strictly below 1e-15 returns
-  // the matrix unchanged; a NaN determinant makes every element NaN.
+  /// The same projective transform scaled to determinant +1 or -1.
+  /// @return every element times k = cr::invFourthRoot(|det()|), the
+  ///         correctly rounded |det()|^(-1/4), so that the
+  ///         determinant becomes +-1 up to rounding (det(kM) = k^4 det(M));
+  ///         its sign is kept.
+  /// @par Fallbacks
+  /// A determinant of magnitude strictly below 1e-15 returns the matrix
+  /// unchanged; a NaN determinant makes every element NaN.
+  /// @par Bit-exactness
+  /// One correctly rounded power, then 16 products: the same bits
+  /// everywhere.
   [[nodiscard]] PGL4 normalizeDet() const noexcept;
 
-  // Newton-Schulz approximation of (self + delta*I)^-1: starts from the
-  // transpose over the squared Frobenius norm and iterates X <- X(2I - MX) until
-  // max|MX - I| < 1e-12 or max_iter iterations are spent. Never fails; it returns
-  // the last iterate, whether or not it converged.
+  /// Newton–Schulz approximation of the inverse of the regularised matrix
+  /// M + delta*I.
+  ///
+  /// delta shifts the diagonal before inverting: delta = 0 inverts M itself;
+  /// a small positive delta (1e-10, say) moves a singular M off singularity
+  /// (M + delta*I is singular only when -delta is an eigenvalue of M) at the
+  /// price of a bias of order delta in the result. The iteration starts from
+  /// X0 = (M + delta*I)^T / |M + delta*I|_F^2, from which it converges for
+  /// every invertible matrix, and repeats X <- X(2I - (M + delta*I)X) until
+  /// every element of (M + delta*I)X - I is below 1e-12 in magnitude or
+  /// max_iter iterations are spent. Convergence is quadratic once it sets in,
+  /// but the iterations needed grow with the condition number: about 10 for
+  /// diag(2, 3, 4, 1), many more for ill-conditioned matrices.
+  ///
+  /// @param delta     added to each diagonal element once; any double.
+  /// @param max_iter  iteration limit; 0 returns X0.
+  /// @return          the last iterate, whether or not it converged (the
+  ///                  function reports nothing; check mul(M, X) if it
+  ///                  matters). NaN everywhere when M + delta*I is the zero
+  ///                  matrix (X0 is 0/0) or holds a NaN.
+  /// @par Bit-exactness
+  /// Every product is mul()'s, every sum in its order; the iterates are the
+  /// same bits on every platform and instruction set.
   [[nodiscard]] PGL4 inverse(double delta, std::uint32_t max_iter) const noexcept;
 };
 
@@ -382,27 +461,41 @@ void pglFromHomogeneous_matrix_is_singular();
 
 }  // namespace detail
 
-// The identity with column 3 = (tx, ty, tz, 1).
+/// Translation by (tx, ty, tz).
+/// @param tx,ty,tz  the offset, in the units of the points; any doubles.
+/// @return          the identity with column 3 = (tx, ty, tz, 1).
 [[nodiscard]] constexpr PGL4 pglTranslate(double tx, double ty, double tz) noexcept {
   return PGL4::init({1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, tx, ty, tz, 1.0});
 }
 
-// diag(sx, sy, sz, 1).
+/// Scaling along the axes.
+/// @param sx,sy,sz  the factors; any doubles (0 gives a singular matrix).
+/// @return          diag(sx, sy, sz, 1).
 [[nodiscard]] constexpr PGL4 pglScale(double sx, double sy, double sz) noexcept {
   return PGL4::init({sx, 0.0, 0.0, 0.0, 0.0, sy, 0.0, 0.0, 0.0, 0.0, sz, 0.0, 0.0, 0.0, 0.0, 1.0});
 }
 
-// Rotation by `angle` radians about the z axis, counter-clockwise seen from +z
-// (the x axis turns towards the y axis), with the correctly rounded cosine and
-// sine of `angle` (quarn/kernel/elementary.hpp).
+/// Rotation about the z axis, counter-clockwise seen from +z (the x axis
+/// turns towards the y axis).
+/// @param angle  radians; any double (NaN or inf gives NaN elements).
+/// @return       rows (c, -s, 0, 0), (s, c, 0, 0), (0, 0, 1, 0), (0, 0, 0, 1)
+///               with c = cr::cos(angle), s = cr::sin(angle), both
+///               correctly rounded (from one cr::sincos).
+/// @par Bit-exactness
+/// The same bits everywhere.
 [[nodiscard]] PGL4 pglRotateZ(double angle) noexcept;
 
-// PGL4::fromRowMajor(m) for a matrix fixed at build time. A singular m is
-// rejected at build time: the compile error names
-// detail::pglFromHomogeneous_matrix_is_singular. Singular here means that an
-// element is not finite (NaN or infinite), or that det() is exactly zero or
-// not finite. (g++ already refuses the overflowing product of a determinant
-// that overflows, so there the error names that product instead.)
+/// PGL4::fromRowMajor(m) for a matrix fixed at build time, checked to be
+/// invertible when the program is compiled.
+///
+/// A singular m does not compile: the error names
+/// detail::pglFromHomogeneous_matrix_is_singular. Singular here means that
+/// an element is not finite (NaN or infinite), or that det() is exactly zero
+/// or not finite. (g++ already refuses the overflowing product of a
+/// determinant that overflows, so there the error names that product
+/// instead.)
+/// @param m  m[row][col] is element (row, col).
+/// @return   PGL4::fromRowMajor(m).
 consteval PGL4 pglFromHomogeneous(RowMajor4x4 m) {
   const PGL4 result = PGL4::fromRowMajor(m);
   // Elements first: arithmetic that makes a NaN is no constant expression, and

@@ -1,14 +1,23 @@
-// The 4-lane single-precision fast path: lanes 0..3 play the roles x, y, z, w.
+/// @file
+/// The 4-lane single-precision fast path: lanes 0..3 play the roles x, y, z,
+/// w of a point, in float instead of double.
 #pragma once
 
 #include <cstddef>
+
+#include "quarn/config.hpp"
 
 namespace quarn_kernel {
 
 #if (defined(__GNUC__) || defined(__clang__)) && !defined(QUARN_SIMD_PORTABLE)
 
-// One 4-wide SSE/NEON register. Arithmetic is lane-wise, each lane rounded to
-// single precision; lanes are read as v[0]..v[3].
+/// Four floats in one 128-bit vector register (SSE on x86-64, NEON on ARM).
+///
+/// With g++ and clang++ this is a GNU vector type: +, -, * and / work lane by
+/// lane, each lane rounded to single precision on its own, and v[0]..v[3]
+/// read the lanes. Elsewhere, or when QUARN_SIMD_PORTABLE is defined in every
+/// translation unit, it is a struct of four floats with the same operations
+/// and the same bits. Build one with f32x4().
 typedef float SimdVec4 __attribute__((vector_size(4 * sizeof(float))));
 
 // Clang cannot read vector lanes in constant expressions.
@@ -51,14 +60,23 @@ struct SimdVec4 {
 
 #endif
 
-// x in lane 0 through w in lane 3.
+/// A 4-lane vector from its lanes. Always inlined.
+/// @param x,y,z,w  lanes 0 to 3; any floats.
+/// @return         the vector (x, y, z, w).
 [[nodiscard, gnu::always_inline]] constexpr SimdVec4 f32x4(float x, float y, float z,
                                                            float w) noexcept {
   return SimdVec4{x, y, z, w};
 }
 
-// One lane-wise product, then the lanes summed strictly in order:
-// ((p0 + p1) + p2) + p3, each addition rounded to single precision.
+/// Single-precision dot product over all four lanes. Always inlined;
+/// constexpr with g++ (clang++ cannot read vector lanes in constant
+/// expressions).
+/// @param a,b  any vectors.
+/// @return     ((p0 + p1) + p2) + p3 with p = a * b lane by lane.
+/// @par Bit-exactness
+/// One lane-wise product, then the lanes summed strictly in order, each
+/// operation rounded to single precision on its own: no horizontal-add
+/// reordering, no fused multiply-add.
 [[nodiscard, gnu::always_inline]] QUARN_SIMD_CONSTEXPR float simdDot4(SimdVec4 a,
                                                                       SimdVec4 b) noexcept {
   const SimdVec4 p = a * b;
@@ -67,10 +85,18 @@ struct SimdVec4 {
 
 #undef QUARN_SIMD_CONSTEXPR
 
-// v scaled to unit length over all four lanes, lane 3 included: v divided
-// lane-wise by sqrtf(simdDot4(v, v)). A squared length strictly below 1e-15f
-// gives (0, 0, 0, 1); a NaN squared length passes that test and gives NaN in
-// every lane.
+/// v scaled to unit length over all four lanes, lane 3 included (the float
+/// counterpart of HomVec4::normalize()).
+/// @param v  any vector.
+/// @return   v divided lane by lane (true divisions) by
+///           std::sqrt(simdDot4(v, v)), in single precision.
+/// @par Fallbacks
+/// A squared length strictly below 1e-15f gives (0, 0, 0, 1); a NaN squared
+/// length passes that test and gives NaN in every lane, and an infinite one
+/// gives 0 or NaN per lane.
+/// @par Bit-exactness
+/// The square root and the divisions are correctly rounded: the same bits
+/// everywhere.
 [[nodiscard]] SimdVec4 simdNormalize3(SimdVec4 v) noexcept;
 
 }  // namespace quarn_kernel

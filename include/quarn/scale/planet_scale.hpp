@@ -1,35 +1,49 @@
-// The planet record: one spherical planet, its distance <-> W mapping and the
-// trajectory classes read off W.
+/// @file
+/// The planet record: one spherical planet, its distance <-> W mapping and
+/// the trajectory classes read off W.
 #pragma once
 
 #include <cstdint>
 
+#include "quarn/config.hpp"
+
 namespace quarn_scale {
 
-// Nine doubles in a fixed order. W = cos(s / 2r) is the cosine of half the
-// central angle s/r: 1 at the pole (s = 0), 0 at the equator (s = pi r) and
-// -1 at the antipode (s = 2 pi r). Only `two_r` is read by the methods;
-// `circumference` and `half_circumference` are the distances of the antipode
-// and the equator for callers; the other constants are carried unread.
+/// One spherical planet: nine doubles in a fixed order.
+///
+/// A surface distance s is measured in metres along the surface from a
+/// reference point called the pole. W = cos(s / 2r) is the cosine of half the
+/// central angle s/r: 1 at the pole (s = 0), 0 at the equator (s = pi r,
+/// half a circumference away) and -1 at the antipode (s = 2 pi r, a full
+/// circumference away). Only `two_r` is read by the methods; `circumference`
+/// and `half_circumference` are the distances of the antipode and the
+/// equator for callers; the other constants are carried unread. All fields
+/// are public and may be set; etheria() is the one preset.
 struct PlanetScale {
-  double radius;              // r, metres
-  double gravity;             // carried constant
-  double k_aniso;             // carried constant, 9/7
-  double f_phi;               // carried constant
-  double f_chi;               // carried constant
-  double golden_ratio;        // carried constant, (1 + sqrt 5) / 2
-  double two_r;               // 2r, metres: divisor and multiplier of the W mapping
-  double circumference;       // 2 pi r, metres: where W = -1
-  double half_circumference;  // pi r, metres: where W = 0
+  double radius;              ///< r, in metres.
+  double gravity;             ///< Carried constant, read by no operation.
+  double k_aniso;             ///< Carried constant, 9/7; read by no operation.
+  double f_phi;               ///< Carried constant, read by no operation.
+  double f_chi;               ///< Carried constant, read by no operation.
+  double golden_ratio;        ///< Carried constant, (1 + sqrt 5) / 2; read by no operation.
+  double two_r;               ///< 2r, in metres: divisor and multiplier of the W mapping.
+  double circumference;       ///< 2 pi r, in metres: the distance at which W = -1.
+  double half_circumference;  ///< pi r, in metres: the distance at which W = 0.
 
-  // Which side of the open equatorial band |W| < 0.01 a distance lies on.
+  /// Which side of the open equatorial band |W| < 0.01 a distance lies on.
+  /// Stored in one byte.
   enum class TrajectoryClass : std::uint8_t {
-    normal = 0,      // W >= 0.01: the pole's side
-    equatorial = 1,  // |W| < 0.01
-    antipodal = 2,   // W <= -0.01, or W is NaN
+    normal = 0,      ///< W >= 0.01: the pole's side.
+    equatorial = 1,  ///< |W| < 0.01: within the band around the equator.
+    antipodal = 2,   ///< W <= -0.01, or W is NaN: the antipode's side.
   };
 
-  // The preset planet, evaluated entirely at compile time.
+  /// The preset planet etheria, evaluated entirely at compile time.
+  /// @return radius 5838400.0 m (R_ETERIA_KM in metres), gravity 5.844,
+  ///         k_aniso 9/7, f_phi 1.4e12, f_chi 18.7, golden_ratio
+  ///         1.618033988749895, two_r 11676800.0 m, circumference
+  ///         36683749.0974373 m and half_circumference 18341874.54871865 m,
+  ///         each exactly this double (pi is the double 3.141592653589793).
   [[nodiscard]] static constexpr PlanetScale etheria() noexcept {
     constexpr double r = 5838400.0;
     constexpr double pi = 3.141592653589793;
@@ -41,20 +55,40 @@ struct PlanetScale {
     };
   }
 
-  // cos(s / two_r), correctly rounded. Even in s; beyond the circumference the
-  // cosine continues.
+  /// The coordinate W of a surface distance.
+  /// @param s  distance from the pole along the surface, in metres; any
+  ///           double.
+  /// @return   quarn_kernel::cr::cos(s / two_r), in [-1, 1]. Even in s; beyond the
+  ///           circumference the cosine continues.
+  /// @par Fallbacks
+  /// An infinite or NaN s, or two_r = 0, gives NaN.
+  /// @par Bit-exactness
+  /// One division, then the correctly rounded cosine; bit-identical to
+  /// quarn_kernel::wFromDistance(s, radius) when two_r == 2 * radius.
   [[nodiscard]] double wFromDistance(double s) const noexcept;
 
-  // two_r * acos(w clamped to [-1, 1]), in [0, pi * two_r]. w > 1 and NaN give
-  // 0; w < -1 gives pi * two_r. Bit-identical to quarn_kernel::sFromW(w, r)
-  // when two_r == 2 * radius, as wFromDistance is to quarn_kernel::wFromDistance.
+  /// The surface distance from the pole at which the coordinate is w.
+  /// @param w  the coordinate; clamped to [-1, 1] first.
+  /// @return   two_r * quarn_kernel::cr::acos(w clamped to [-1, 1]), in metres, in
+  ///           [0, pi * two_r].
+  /// @par Fallbacks
+  /// w > 1 and NaN give 0; w < -1 gives pi * two_r.
+  /// @par Bit-exactness
+  /// Bit-identical to quarn_kernel::sFromW(w, radius) when
+  /// two_r == 2 * radius.
   [[nodiscard]] double distanceFromW(double w) const noexcept;
 
-  // equatorial when |W| < 0.01, else normal when W > 0, else antipodal; an
-  // infinite or NaN distance gives a NaN W and so antipodal.
+  /// The trajectory class of a surface distance, read off its W.
+  /// @param s  distance from the pole along the surface, in metres.
+  /// @return   TrajectoryClass::equatorial when |W| < 0.01, else
+  ///           TrajectoryClass::normal when W > 0, else
+  ///           TrajectoryClass::antipodal, with W = wFromDistance(s).
+  /// @par Fallbacks
+  /// An infinite or NaN distance gives a NaN W and so antipodal.
   [[nodiscard]] TrajectoryClass trajectoryClass(double s) const noexcept;
 
-  // pi * 1e-10, whatever the record.
+  /// The transit angle, the same for every planet.
+  /// @return the constant pi * 1e-10, the double 3.1415926535897934e-10.
   [[nodiscard]] static constexpr double transitAngle() noexcept {
     return 3.141592653589793 * 1e-10;
   }

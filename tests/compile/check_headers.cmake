@@ -1,0 +1,44 @@
+# Every public header, included on its own:
+# - compiles as C++20 without a warning (it includes all it needs), and
+# - compiled as C++17, fails with the library's own error naming C++20 as the
+#   first error, not with whatever its code trips over first (version.hpp,
+#   which holds nothing but macros, is usable in any language mode).
+# Run as: cmake -DCXX=<compiler> -DINCLUDE_DIR=<include> -DWORK_DIR=<dir> -P check_headers.cmake
+file(GLOB_RECURSE headers RELATIVE ${INCLUDE_DIR} ${INCLUDE_DIR}/quarn/*.hpp)
+list(LENGTH headers count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "no headers under ${INCLUDE_DIR}/quarn")
+endif()
+
+set(problems "")
+foreach(header IN LISTS headers)
+  string(MAKE_C_IDENTIFIER ${header} name)
+  set(source ${WORK_DIR}/${name}.cpp)
+  file(WRITE ${source} "#include <${header}>\n")
+
+  execute_process(
+    COMMAND ${CXX} -std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror -ffp-contract=off
+            -I ${INCLUDE_DIR} ${source}
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT status EQUAL 0)
+    string(APPEND problems "${header} does not compile on its own as C++20:\n${out}\n")
+  endif()
+
+  if(header STREQUAL "quarn/version.hpp")
+    continue()
+  endif()
+  execute_process(
+    COMMAND ${CXX} -std=c++17 -fsyntax-only -I ${INCLUDE_DIR} ${source}
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  string(REGEX MATCH "error[^\n]*" first_error "${out}")
+  if(status EQUAL 0)
+    string(APPEND problems "${header} compiles as C++17\n")
+  elseif(NOT first_error MATCHES "quarn requires C\\+\\+20")
+    string(APPEND problems "${header} as C++17: the first error is not the C++20 one:\n${out}\n")
+  endif()
+endforeach()
+
+if(problems)
+  message(FATAL_ERROR "${problems}")
+endif()
+message(STATUS "${count} headers: self-contained as C++20, refused with one clear error as C++17")
