@@ -1,12 +1,15 @@
-// The bit pattern of a value reread as another type of the same size, in
-// constant expressions too. Internal to quarn: it stands in for std::bit_cast,
-// which some standard libraries still lack (the libc++ bundled with older
-// Emscripten releases among them), through the compiler built-in that
-// std::bit_cast itself is made of.
+/// @file
+/// The bit pattern of a value reread as another type of the same size, in
+/// constant expressions too. Internal to quarn: it stands in for
+/// std::bit_cast, which some standard libraries still lack (the libc++
+/// bundled with older Emscripten releases among them), through the compiler
+/// built-in that std::bit_cast itself is made of.
 #pragma once
 
 #include <bit>
 #include <type_traits>
+
+#include "quarn/config.hpp"
 
 namespace quarn_kernel::detail {
 
