@@ -1,23 +1,26 @@
 // Correctly rounded sin and cos.
 //
-// Fast path: x is reduced modulo pi/2 to r with |r| <= pi/4 (exactly, see
-// pi_over_two_reduction.hpp), then r = a + u with a = +-i/256 from a table of
-// sin and cos in double-double and |u| <= 1/512. Every quadrant's function is
-// A + B u + A (cos u - 1) + B (sin u - u) for a pair (A, B) taken from
-// (sin a, cos a) with signs: sin r uses (S, C), cos r uses (C, -S), and the
-// next two quadrants negate both. The leading sum A + B u is formed exactly;
-// the small terms, at most 2^-19 of the result, in double. The error is below
-// 2^-68.5 of the result (at worst for sin near a = 1/256), plus the
-// reduction's error, which moves sin and cos by no more than itself. Ziv's
-// test then decides whether the double-double result rounds unambiguously;
-// about one argument in 10^4 needs the accurate path.
+// Fast path: x = k pi/512 + r with |r| <= pi/1024, exactly (see
+// trig_reduction.hpp). With q = k / 256 mod 4 and j = k mod 256,
+// sin(x) = sin(q pi/2 + a + r) for a = j pi/512 in [0, pi/2), which is, for
+// q = 0 to 3: sin(a + r), cos(a + r), -sin(a + r), -cos(a + r), and both are
+// A + B u + A (cos u - 1) + B (sin u - u) with (A, B, u) = (S, C, r) for
+// sin(a + r) and (C, S, -r) for cos(a + r), where S = sin a and C = cos a
+// come from a table in double-double. |A| >= |B u|; the leading sum A + B u
+// is formed exactly, the small terms, at most 2^-17.7 of A, in double. The
+// error is below 2^-68 of the result (2^-69 with fused multiply-add; at worst
+// for j = 1, where the result can be A/2), plus the reduction's error, which
+// moves sin and cos by no more than itself. Ziv's test then decides whether the double-double
+// result rounds unambiguously; about one argument in 10^4 needs the accurate path.
+#include <cmath>
+
 #include "kernel/elementary/double_double.hpp"
 #include "kernel/elementary/float_bits.hpp"
 #include "kernel/elementary/fma_dispatch.hpp"
-#include "kernel/elementary/pi_over_two_reduction.hpp"
 #include "kernel/elementary/rounding_test.hpp"
 #include "kernel/elementary/sin_cos_accurate.hpp"
 #include "kernel/elementary/tables.hpp"
+#include "kernel/elementary/trig_reduction.hpp"
 #include "quarn/kernel/elementary.hpp"
 
 namespace quarn_kernel::cr {
@@ -25,9 +28,11 @@ namespace {
 
 using detail::DoubleDouble;
 
-// Relative error bound of the kernel evaluation, with a factor 3 of margin
-// over the analysis.
-constexpr double kernel_error = 0x1p-67;
+// Relative error bound of the kernel evaluation: twice the analysis's bound
+// (2^-69 with fused multiply-add, 2^-68 without), which measured maxima of
+// 2^-69.5 and 2^-68.8 over millions of arguments confirm.
+template <bool Fma>
+constexpr double kernel_error = Fma ? 0x1p-68 : 0x1p-67;
 
 // Below these magnitudes sin(x) rounds to x and cos(x) to 1: the next terms,
 // x^3/6 and x^2/2, stay below a quarter of an ulp.
@@ -41,85 +46,105 @@ QUARN_CR_INLINE double flipSign(double v, std::uint64_t mask) noexcept {
   return detail::fromBits(detail::toBits(v) ^ mask);
 }
 
-// sin(r + quadrant pi/2) for |r| <= pi/4, as a double-double.
-// sin(r + quadrant pi/2) for |r| <= pi/4 is sign * v with v >= 0 the
-// double-double that this returns.
+// sin(k pi/512 + r) for |r| <= pi/1024 (and a little more) is sign * v with
+// v the double-double that this returns. |r.lo| may reach 2^-53 whatever
+// r.hi is (reduceSmall's remainder): the terms of r.lo are kept to first
+// order, and the second order stays below 2^-106.
 struct KernelResult {
   DoubleDouble v;
   double sign;  // +1 or -1
 };
 
 template <bool Fma>
-QUARN_CR_INLINE KernelResult quadrantKernel(DoubleDouble r, unsigned quadrant) noexcept {
-  // With |r| = a + u, sin(r + q pi/2) is, for q = 0 to 3: sign(r) sin|r|,
-  // cos|r|, -sign(r) sin|r|, -cos|r|. Both are A + B u' + A (cos u - 1) +
-  // B (sin u' - u') with (A, B, u') = (S, C, u) for sin|r| and (C, S, -u) for
-  // cos|r|, and A >= |B u'|, so the sum is never negative.
+QUARN_CR_INLINE KernelResult kernel(DoubleDouble r, unsigned k) noexcept {
+  const unsigned j = k & 255U;
+  const unsigned odd = (k >> 8U) & 1U;
   // Signs as bit patterns of +-1.0: no branch on data.
-  const std::uint64_t r_negative = detail::toBits(r.hi) >> 63U;
-  const unsigned odd = quadrant & 1U;
-  const double r_sign = detail::fromBits(one_bits | (r_negative << 63U));
   const double u_sign = detail::fromBits(one_bits | (std::uint64_t{odd} << 63U));
-  const double sign = detail::fromBits(
-      one_bits | (((r_negative & (odd ^ 1U)) ^ ((quadrant >> 1U) & 1U)) << 63U));
-  const double ar_hi = r_sign * r.hi;
+  const double sign = detail::fromBits(one_bits | (std::uint64_t{(k >> 9U) & 1U} << 63U));
+  const double u_hi = u_sign * r.hi;
+  const double u_lo = u_sign * r.lo;
 
-  // a = i/256 nearest |r|: adding 1.5 * 2^44 rounds to a multiple of 2^-8,
-  // whose last bits are i. ar_hi - a is exact: both are multiples of
-  // ulp(ar_hi) when i > 0.
-  constexpr double shifter = 0x1.8p44;
-  const double shifted = ar_hi + shifter;
-  const auto i = static_cast<unsigned>(detail::toBits(shifted) & 0xffU);
-  const double u_hi = u_sign * (ar_hi - (shifted - shifter));
-  const double u_lo = (u_sign * r_sign) * r.lo;
-
-  const double* entry = detail::sin_cos_table[i];  // sin hi, sin lo, cos hi, cos lo
+  const double* entry = detail::sin_cos_table[j];  // sin hi, sin lo, cos hi, cos lo
   const double a_hi = entry[2 * odd];
   const double a_lo = entry[2 * odd + 1];
   const double b_hi = entry[2 - 2 * odd];
   const double b_lo = entry[3 - 2 * odd];
 
-  // cos u - 1 = -u^2/2 + u^4/24 - u^6/720 (next term below 2^-87) with the
-  // first-order part of u_lo; sin u - u = -u^3/6 + u^5/120 - u^7/5040.
+  // cos u - 1 = -u^2/2 + u^4/24 - u^6/720 (next term below 2^-82) and
+  // sin u - u = -u^3/6 + u^5/120 - u^7/5040 (next below 2^-85 of u), each
+  // with the first-order part of u_lo: -u_hi u_lo and (cos u_hi - 1) u_lo.
+  // The largest small term, A (-u^2/2) (up to 2^-17.7 of A), is formed as
+  // -u_hi^2/2 exactly scaled, its rounding restored where fused multiply-add
+  // gives it for free, and added last, so it is rounded once.
   const double u2 = u_hi * u_hi;
-  const double u4 = u2 * u2;
-  const double cos_u_minus_1 =
-      (u2 * (-0.5 + u2 * 0x1.5555555555555p-5) + (u4 * u2) * -0x1.6c16c16c16c17p-10) -
-      u_hi * u_lo;
-  const double sin_u_minus_u =
-      (u_hi * u2) *
-      ((-0x1.5555555555555p-3 + u2 * 0x1.1111111111111p-7) + u4 * -0x1.a01a01a01a01ap-13);
+  double u2_error = 0.0;
+  if constexpr (Fma) {
+    u2_error = std::fma(u_hi, u_hi, -u2);
+  }
+  const double minus_half_u2 = -0.5 * u2;
+  const double u4_terms = (u2 * u2) * (0x1.5555555555555p-5 + u2 * -0x1.6c16c16c16c17p-10);
+  const double cos_u_minus_1_rest = (u4_terms - 0.5 * u2_error) - u_hi * u_lo;
+  const double sin_u_minus_u = (u_hi * u2) * ((-0x1.5555555555555p-3 + u2 * 0x1.1111111111111p-7) +
+                                              (u2 * u2) * -0x1.a01a01a01a01ap-13) +
+                               (minus_half_u2 + u4_terms) * u_lo;
 
-  const DoubleDouble p = detail::twoProd<Fma>(b_hi, u_hi);  // B u', exactly
-  const DoubleDouble s = detail::fastTwoSum(a_hi, p.hi);  // |A| >= |B u'|, or A = 0
-  const double tail = ((p.lo + s.lo) + (a_lo + (b_hi * u_lo + b_lo * u_hi))) +
-                      (b_hi * sin_u_minus_u + a_hi * cos_u_minus_1);
-  // s.hi + tail, left unnormalised: |tail| <= 2^-18 s.hi, so the rounding
-  // test's sums tail +- err round by less than 2^-71 s.hi, which the error
-  // bound covers.
+  const DoubleDouble p = detail::twoProd<Fma>(b_hi, u_hi);  // B u, exactly
+  const DoubleDouble s = detail::fastTwoSum(a_hi, p.hi);    // |A| >= |B u|, or A = 0
+  const double rest = ((p.lo + s.lo) + (a_lo + (b_hi * u_lo + b_lo * u_hi))) +
+                      (b_hi * sin_u_minus_u + a_hi * cos_u_minus_1_rest);
+  double tail = 0.0;
+  if constexpr (Fma) {
+    tail = std::fma(a_hi, minus_half_u2, rest);
+  } else {
+    tail = rest + a_hi * minus_half_u2;
+  }
+  // s.hi + tail, left unnormalised: |tail| <= 2^-16 |s.hi|, so the rounding
+  // test's sums tail +- err round by less than 2^-69 |s.hi|, which the error
+  // bound's margin covers.
   return {{s.hi, tail}, sign};
 }
 
-struct Reduced {
-  DoubleDouble r;
-  double error;
-  unsigned quadrant;
-};
+// Below this, k is at most 255 and x - k pi/512 needs only two parts of
+// pi/512 (see reduceSmall).
+constexpr double small_bound = 0x1.9p0;
 
+// For 0 <= ax < small_bound: as reduceMedium, but k <= 255 makes k P2 (at
+// most 2^-54) small enough to stay the low part as it is, rounded, and k P3
+// (at most 2^-110) negligible: an absolute error below 2^-106.
 template <bool Fma>
-QUARN_CR_INLINE Reduced reduce(double ax) noexcept {
-  if (ax < detail::no_reduction_bound) {
-    return {{ax, 0.0}, 0.0, 0};
+QUARN_CR_INLINE detail::ReducedArgument reduceSmall(double ax) noexcept {
+  constexpr double shifter = 0x1.8p52;
+  const double p1 = detail::half_pi_parts[0] * 0x1p-8;
+  const double p2 = detail::half_pi_parts[1] * 0x1p-8;
+  const double shifted = ax * 0x1.45f306dc9c883p+7 + shifter;
+  const double k = shifted - shifter;
+  double hi = 0.0;
+  double lo = -(k * p2);
+  if constexpr (Fma) {
+    hi = std::fma(-k, p1, ax);  // exact, as in reduceMedium
+  } else {
+    const DoubleDouble q1 = detail::twoProd<Fma>(k, p1);
+    hi = ax - q1.hi;  // exact: within a factor 2 (Sterbenz)
+    lo = lo - q1.lo;
   }
-  const detail::ReducedArgument red = ax < detail::medium_reduction_bound
-                                          ? detail::reduceMedium<Fma>(ax)
-                                          : detail::reduceLarge<Fma>(ax);
-  return {red.r, red.error, red.quadrant};
+  return {{hi, lo}, 0x1p-106, static_cast<unsigned>(detail::toBits(shifted)) & 1023U};
+}
+
+// ax written as k pi/512 + r, with a bound on the error of r.
+template <bool Fma>
+QUARN_CR_INLINE detail::ReducedArgument reduce(double ax) noexcept {
+  if (ax < small_bound) {
+    return reduceSmall<Fma>(ax);
+  }
+  return ax < detail::medium_reduction_bound ? detail::reduceMedium<Fma>(ax)
+                                             : detail::reduceLarge<Fma>(ax);
 }
 
 // The signed result when the rounding test decides it.
+template <bool Fma>
 QUARN_CR_INLINE bool decided(KernelResult k, double reduction_error, double& result) noexcept {
-  const double err = kernel_error * k.v.hi + reduction_error;  // v.hi >= 0
+  const double err = kernel_error<Fma> * detail::magnitude(k.v.hi) + reduction_error;
   double v = 0.0;
   if (!detail::roundsUnambiguously(k.v.hi, k.v.lo, err, v)) {
     return false;
@@ -141,9 +166,9 @@ QUARN_CR_INLINE double sinImpl(double x) noexcept {
   if (!finite(ax)) {
     return x - x;  // NaN for NaN and infinities
   }
-  const Reduced red = reduce<Fma>(ax);
+  const detail::ReducedArgument red = reduce<Fma>(ax);
   double result = 0.0;
-  if (!decided(quadrantKernel<Fma>(red.r, red.quadrant), red.error, result)) {
+  if (!decided<Fma>(kernel<Fma>(red.r, red.k), red.error, result)) {
     return detail::accurateSin(x);
   }
   return flipSign(result, detail::toBits(x) & sign_mask);
@@ -158,9 +183,9 @@ QUARN_CR_INLINE double cosImpl(double x) noexcept {
   if (!finite(ax)) {
     return x - x;
   }
-  const Reduced red = reduce<Fma>(ax);
+  const detail::ReducedArgument red = reduce<Fma>(ax);
   double result = 0.0;
-  if (!decided(quadrantKernel<Fma>(red.r, red.quadrant + 1), red.error, result)) {
+  if (!decided<Fma>(kernel<Fma>(red.r, red.k + 256), red.error, result)) {
     return detail::accurateCos(x);
   }
   return result;
@@ -175,16 +200,16 @@ QUARN_CR_INLINE SinCos sincosImpl(double x) noexcept {
   if (!finite(ax)) {
     return {x - x, x - x};
   }
-  const Reduced red = reduce<Fma>(ax);
+  const detail::ReducedArgument red = reduce<Fma>(ax);
   SinCos out{};
   if (ax < sin_identity_bound) {
     out.sin = x;
-  } else if (decided(quadrantKernel<Fma>(red.r, red.quadrant), red.error, out.sin)) {
+  } else if (decided<Fma>(kernel<Fma>(red.r, red.k), red.error, out.sin)) {
     out.sin = flipSign(out.sin, detail::toBits(x) & sign_mask);
   } else {
     out.sin = detail::accurateSin(x);
   }
-  if (!decided(quadrantKernel<Fma>(red.r, red.quadrant + 1), red.error, out.cos)) {
+  if (!decided<Fma>(kernel<Fma>(red.r, red.k + 256), red.error, out.cos)) {
     out.cos = detail::accurateCos(x);
   }
   return out;

@@ -24,8 +24,8 @@ extern const DoubleDouble half_pi;
 // nearest to what the earlier ones leave.
 extern const double half_pi_parts[3];
 
-// sin(i/256) and cos(i/256), i = 0 .. 201, covering [0, pi/4]: each row
-// holds sin hi, sin lo, cos hi, cos lo.
-extern const double sin_cos_table[202][4];
+// sin(j pi/512) and cos(j pi/512), j = 0 .. 255, covering [0, pi/2): each
+// row holds sin hi, sin lo, cos hi, cos lo.
+extern const double sin_cos_table[256][4];
 
 }  // namespace quarn_kernel::cr::detail

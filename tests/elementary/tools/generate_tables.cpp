@@ -50,29 +50,27 @@ void printDouble(double x) {
 }
 
 void printSinCosTable() {
-  mpfr_t a, s, c;
-  mpfr_inits2(work_precision, a, s, c, static_cast<mpfr_ptr>(nullptr));
-  std::printf("// sin(i/256) and cos(i/256) for i = 0 .. 201 as double-doubles.\n");
-  std::printf("const double sin_cos_table[202][4] = {\n");
-  for (int i = 0; i <= 201; ++i) {
-    mpfr_set_ui(a, static_cast<unsigned long>(i), MPFR_RNDN);
-    mpfr_div_ui(a, a, 256, MPFR_RNDN);
-    mpfr_sin_cos(s, c, a, MPFR_RNDN);
-    double sh, sl, ch, cl;
-    splitDouble(s, sh, sl);
-    splitDouble(c, ch, cl);
+  mpfr_t angle, sn, cs;
+  mpfr_inits2(work_precision, angle, sn, cs, static_cast<mpfr_ptr>(nullptr));
+  std::printf("// sin(j pi/512) and cos(j pi/512) for j = 0 .. 255 as double-doubles.\n");
+  std::printf("const double sin_cos_table[256][4] = {\n");
+  for (int j = 0; j < 256; ++j) {
+    mpfr_const_pi(angle, MPFR_RNDN);
+    mpfr_mul_ui(angle, angle, static_cast<unsigned long>(j), MPFR_RNDN);
+    mpfr_div_ui(angle, angle, 512, MPFR_RNDN);
+    mpfr_sin_cos(sn, cs, angle, MPFR_RNDN);
+    double row[4];
+    splitDouble(sn, row[0], row[1]);
+    splitDouble(cs, row[2], row[3]);
     std::printf("    {");
-    printDouble(sh);
-    std::printf(", ");
-    printDouble(sl);
-    std::printf(", ");
-    printDouble(ch);
-    std::printf(", ");
-    printDouble(cl);
+    for (int i = 0; i < 4; ++i) {
+      std::printf(i == 0 ? "" : ", ");
+      printDouble(row[i]);
+    }
     std::printf("},\n");
   }
   std::printf("};\n\n");
-  mpfr_clears(a, s, c, static_cast<mpfr_ptr>(nullptr));
+  mpfr_clears(angle, sn, cs, static_cast<mpfr_ptr>(nullptr));
 }
 
 }  // namespace
