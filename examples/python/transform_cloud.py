@@ -175,19 +175,24 @@ def run(points, chunk_points, directory, method="direct", workers=2, repeat=1, p
                 transform_on_cluster(client, method, source, target, m, chunk_points, progress)
             )
 
+    # One call as a user writes it, which allocates its result, and one into
+    # the existing result (out=), which saves the first touch of its pages.
     cloud = np.load(source)
-    memory_seconds = []
+    memory_seconds, memory_out_seconds = [], []
     for _ in range(repeat):
+        expected = None
         start = time.perf_counter()
         expected = quarn.apply(m, cloud)
         memory_seconds.append(time.perf_counter() - start)
-        if len(memory_seconds) < repeat:
-            del expected
+        start = time.perf_counter()
+        quarn.apply(m, cloud, out=expected)
+        memory_out_seconds.append(time.perf_counter() - start)
     identical = same_bits(target, expected, chunk_points)
 
     nbytes = points * POINT_BYTES
     cluster_rate = nbytes / statistics.median(cluster_seconds)
     memory_rate = nbytes / statistics.median(memory_seconds)
+    memory_out_rate = nbytes / statistics.median(memory_out_seconds)
     return {
         "points": points,
         "chunk_points": chunk_points,
@@ -196,6 +201,7 @@ def run(points, chunk_points, directory, method="direct", workers=2, repeat=1, p
         "cluster_bytes_per_second": cluster_rate,
         "cluster_bytes_per_second_per_worker": cluster_rate / workers,
         "memory_bytes_per_second": memory_rate,
+        "memory_out_bytes_per_second": memory_out_rate,
         "ratio": cluster_rate / memory_rate,
         "identical": identical,
     }
@@ -232,7 +238,8 @@ def main():
     print(f"LocalCluster, {figures['workers']} workers, {figures['method']}: "
           f"{figures['cluster_bytes_per_second'] / gib:.2f} GiB/s "
           f"({figures['cluster_bytes_per_second_per_worker'] / gib:.2f} GiB/s per worker)")
-    print(f"in memory, one quarn.apply call: {figures['memory_bytes_per_second'] / gib:.2f} GiB/s")
+    print(f"in memory, one quarn.apply call: {figures['memory_bytes_per_second'] / gib:.2f} GiB/s "
+          f"({figures['memory_out_bytes_per_second'] / gib:.2f} GiB/s into an existing array)")
     print(f"cluster / in memory: {figures['ratio']:.2f}")
     print("bits identical: " + ("yes" if figures["identical"] else "NO"))
     return 0 if figures["identical"] else 1
