@@ -85,7 +85,7 @@ void bindPoints(py::module_& module) {
           "(x, y, z, w) as a float64 array of shape (4,).")
       .def(
           "__array__",
-          [](HomVec4 p, py::object dtype, py::object /*copy*/) {
+          [](HomVec4 p, const py::object& dtype, const py::object& /*copy*/) {
             py::object array = newArray(&p.x, 4);
             return dtype.is_none() ? array : array.attr("astype")(dtype);
           },

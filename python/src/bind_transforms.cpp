@@ -152,7 +152,7 @@ void bindTransforms(py::module_& module) {
           py::is_operator())
       .def(
           "__array__",
-          [](const PGL4& m, py::object dtype, py::object /*copy*/) {
+          [](const PGL4& m, const py::object& dtype, const py::object& /*copy*/) {
             const std::array<double, 16> rows = rowMajor(m);
             py::object array = py::array_t<double>({4, 4}, rows.data());
             return dtype.is_none() ? array : array.attr("astype")(dtype);
