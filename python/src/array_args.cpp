@@ -1,6 +1,7 @@
 #include "array_args.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -106,17 +107,29 @@ PointsArg pointsArgument(py::handle object, const char* op, const char* name) {
     throw py::value_error(std::string(op) + ": " + name + " must have shape (N, 4), not " +
                           shapeText(array));
   }
-  const py::ssize_t rows = array.shape(0);
-  if (cContiguous(array) && address(array.data()) % alignof(quarn_kernel::HomVec4) == 0) {
-    arg.read = array;
-    arg.borrowed = true;
-  } else {
-    arg.read = alignedEmpty({rows, 4}, alignof(quarn_kernel::HomVec4));
-    py::module_::import("numpy").attr("copyto")(arg.read, array);
-  }
-  arg.points = {static_cast<const quarn_kernel::HomVec4*>(arg.read.data()),
-                static_cast<std::size_t>(rows)};
+  arg.rows = static_cast<std::size_t>(array.shape(0));
+  arg.base = static_cast<const char*>(array.data());
+  arg.row_stride = array.strides(0);
+  arg.column_stride = array.strides(1);
+  arg.borrowed = cContiguous(array) && address(array.data()) % alignof(quarn_kernel::HomVec4) == 0;
   return arg;
+}
+
+std::span<const quarn_kernel::HomVec4> PointsArg::rowsAt(
+    std::size_t first, std::size_t count, quarn_kernel::HomVec4* buffer) const noexcept {
+  if (borrowed) {
+    return {reinterpret_cast<const quarn_kernel::HomVec4*>(base) + first, count};
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const char* row = base + static_cast<py::ssize_t>(first + i) * row_stride;
+    // memcpy: a misaligned double is read without undefined behaviour.
+    std::array<double, 4> c{};
+    for (std::size_t k = 0; k < 4; ++k) {
+      std::memcpy(&c[k], row + static_cast<py::ssize_t>(k) * column_stride, sizeof(double));
+    }
+    buffer[i] = quarn_kernel::HomVec4{c[0], c[1], c[2], c[3]};
+  }
+  return {buffer, count};
 }
 
 py::array outArgument(py::handle object, const char* op, std::initializer_list<py::ssize_t> shape,

@@ -2,11 +2,13 @@
 //
 // The batch operations read the caller's (N, 4) float64 array in place when
 // it is C-contiguous and 16-byte aligned (the layout and alignment of
-// HomVec4); any other float64 array of that shape is copied once into such a
-// layout. No other dtype is converted: a silent conversion would hide a copy
-// of the whole cloud. An `out` array is written in place, so it must already
-// have the exact shape and layout. Every check raises TypeError or ValueError
-// before the kernel runs, so no caller error reaches the kernel's panic.
+// HomVec4); any other float64 array of that shape (strided, Fortran-ordered,
+// misaligned) is read block by block through a small aligned buffer, so even
+// a huge memory-mapped cloud is never copied whole. No other dtype is
+// converted: a silent conversion would hide a copy of the whole cloud. An
+// `out` array is written in place, so it must already have the exact shape
+// and layout. Every check raises TypeError or ValueError before the kernel
+// runs, so no caller error reaches the kernel's panic.
 #pragma once
 
 #include <pybind11/numpy.h>
@@ -36,10 +38,22 @@ struct Extent {
 // A point cloud argument of a batch operation.
 struct PointsArg {
   py::array caller;       // the array as the caller gave it
-  py::array read;         // what the kernel reads: `caller` itself, or an aligned copy
-  bool borrowed = false;  // true when `read` is `caller` (no copy)
-  std::span<const quarn_kernel::HomVec4> points;
+  bool borrowed = false;  // true when the kernel reads `caller` in place
+  std::size_t rows = 0;
+  const char* base = nullptr;  // the caller's first point
+  py::ssize_t row_stride = 0;  // bytes, as numpy gives them (any sign)
+  py::ssize_t column_stride = 0;
+
+  // Rows [first, first + count) as contiguous points: the caller's own
+  // memory when borrowed, else a copy in `buffer` (room for `count` points).
+  // Touches no Python object, so it runs without the GIL.
+  [[nodiscard]] std::span<const quarn_kernel::HomVec4> rowsAt(
+      std::size_t first, std::size_t count, quarn_kernel::HomVec4* buffer) const noexcept;
 };
+
+// Inputs that are not borrowed are read in blocks of this many points
+// (1 MiB), through a buffer that stays in the caches.
+inline constexpr std::size_t block_rows = std::size_t{1} << 15;
 
 // `op` names the Python function ("quarn.apply"), `name` the argument.
 [[nodiscard]] PointsArg pointsArgument(py::handle object, const char* op, const char* name);

@@ -3,9 +3,12 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "array_args.hpp"
 #include "bindings.hpp"
@@ -65,12 +68,17 @@ py::object orderChaosAngle(const py::object& point) {
     return py::float_(quarn_scale::orderChaosAngle(point.cast<HomVec4>()));
   }
   const PointsArg in = pointsArgument(point, "quarn.order_chaos_angle", "point");
-  py::array_t<double> angles(static_cast<py::ssize_t>(in.points.size()));
+  py::array_t<double> angles(static_cast<py::ssize_t>(in.rows));
   double* out = angles.mutable_data();
+  std::vector<HomVec4> buffer(in.borrowed ? 0 : std::min(in.rows, block_rows));
   {
     const py::gil_scoped_release release;
-    for (std::size_t i = 0; i < in.points.size(); ++i) {
-      out[i] = quarn_scale::orderChaosAngle(in.points[i]);
+    for (std::size_t first = 0; first < in.rows; first += block_rows) {
+      const std::size_t count = std::min(block_rows, in.rows - first);
+      const std::span<const HomVec4> block = in.rowsAt(first, count, buffer.data());
+      for (std::size_t i = 0; i < count; ++i) {
+        out[first + i] = quarn_scale::orderChaosAngle(block[i]);
+      }
     }
   }
   return angles;

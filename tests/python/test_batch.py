@@ -111,6 +111,25 @@ def test_every_layout_gives_the_same_bits(points, matrix, tmp_path):
         assert not np.shares_memory(quarn.apply(matrix, x), x)
 
 
+def test_inputs_read_block_by_block_give_the_same_bits(matrix):
+    # A strided input is read through a bounded buffer, block by block: more
+    # rows than several blocks, and a tail.
+    n = 100_003
+    points = np.random.default_rng(3).normal(size=(n, 4))
+    wide = np.empty((n, 5))
+    wide[:, :4] = points
+    strided = wide[:, :4]
+    other = points[::-1].copy()
+    assert_same_bits(quarn.apply(matrix, strided), quarn.apply(matrix, points))
+    assert_same_bits(quarn.normalize(strided), quarn.normalize(points))
+    assert_same_bits(quarn.cartesian3(strided), quarn.cartesian3(points))
+    expected = quarn.fs_distance_batch(points, other)
+    assert_same_bits(quarn.fs_distance_batch(strided, other), expected)
+    assert_same_bits(quarn.fs_distance_batch(points, np.asfortranarray(other)), expected)
+    assert_same_bits(quarn.fs_distance_batch(strided, np.asfortranarray(other)), expected)
+    assert_same_bits(quarn.order_chaos_angle(strided), quarn.order_chaos_angle(points))
+
+
 def test_out_is_written_and_returned_and_may_be_the_input(points, matrix):
     expected_apply = quarn.apply(matrix, points)
     expected_normalize = quarn.normalize(points)
