@@ -95,6 +95,13 @@ PointsArg pointsArgument(py::handle object, const char* op, const char* name) {
                          " must be a numpy.ndarray of float64 with shape (N, 4), not " +
                          typeName(object));
   }
+  if (py::isinstance(object, py::module_::import("numpy.ma").attr("MaskedArray"))) {
+    // The kernel would transform the masked points too and the mask would be
+    // lost with the result.
+    throw py::type_error(std::string(op) + ": " + name +
+                         " is a masked array; pass its points without the mask, such as " + name +
+                         ".compressed().reshape(-1, 4) or " + name + ".filled(numpy.nan)");
+  }
   PointsArg arg;
   arg.caller = py::reinterpret_borrow<py::array>(object);
   const py::array& array = arg.caller;

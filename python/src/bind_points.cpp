@@ -55,6 +55,9 @@ void bindPoints(py::module_& module) {
             return HomVec4::fromCartesian(xyz);
           },
           py::arg("c"), "(x, y, z, 1) from three Cartesian coordinates.")
+      // numpy leaves `array @ p` and the like to HomVec4, which refuses them,
+      // instead of computing with numpy's own arithmetic.
+      .def_property_readonly_static("__array_ufunc__", [](const py::object&) { return py::none(); })
       .def_readwrite("x", &HomVec4::x)
       .def_readwrite("y", &HomVec4::y)
       .def_readwrite("z", &HomVec4::z)

@@ -74,6 +74,9 @@ void bindTransforms(py::module_& module) {
                    "A projective transform: a 4x4 float64 matrix acting on HomVec4 column "
                    "vectors, stored column-major (element (row, col) is data[col * 4 + row]). "
                    "a @ b is the product a*b, which applies b first; m @ p applies m to p.")
+      // m @ array raises TypeError rather than letting numpy multiply by
+      // np.asarray(m) with other bits; quarn.apply transforms point clouds.
+      .def_property_readonly_static("__array_ufunc__", [](const py::object&) { return py::none(); })
       .def_static("identity", &PGL4::identity)
       .def_static(
           "from_data",

@@ -40,6 +40,7 @@ BAD_POINTS = [
     ("one point", np.ones(4), ValueError, "must have shape (N, 4), not (4,)"),
     ("three columns", np.ones((N, 3)), ValueError, "not (8, 3)"),
     ("three dimensions", np.ones((N, 4, 1)), ValueError, "not (8, 4, 1)"),
+    ("masked", np.ma.masked_array(points(), mask=False), TypeError, "is a masked array"),
 ]
 
 
@@ -117,9 +118,13 @@ def test_fs_distance_batch_needs_equal_lengths():
 
 
 def test_bad_matrix_and_point_arguments():
-    with pytest.raises(TypeError):
+    with pytest.raises(TypeError, match="quarn.apply: m must be a quarn.PGL4, not ndarray"):
         quarn.apply(np.eye(4), points())
     m = quarn.PGL4.identity()
+    # numpy would multiply by np.asarray(m), with its own bits.
+    for product in (lambda: m @ np.ones(4), lambda: np.ones((N, 4)) @ m):
+        with pytest.raises(TypeError):
+            product()
     for row, col in [(4, 0), (0, 4), (-1, 0), (2**70, 0)]:
         with pytest.raises(IndexError, match="must be in 0..3"):
             m.get(row, col)
