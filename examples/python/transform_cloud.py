@@ -138,8 +138,7 @@ def transform_on_cluster(client, method, source, target, m, chunk_points, progre
         stored = da.store(quarn.dask.apply(m, x), NpyTarget(target), lock=False, compute=False)
         futures = [client.compute(stored)]
     if progress:
-        distributed.progress(futures)
-        print()
+        distributed.progress(futures)  # a text bar, erased when it is full
     done = client.gather(futures)
     seconds = time.perf_counter() - start
     if method == "direct" and sum(done) != cloud.shape[0]:
