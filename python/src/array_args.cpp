@@ -1,0 +1,232 @@
+#include "array_args.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace quarn_python {
+
+namespace {
+
+std::uintptr_t address(const void* p) {
+  return reinterpret_cast<std::uintptr_t>(p);
+}
+
+std::string shapeText(std::initializer_list<py::ssize_t> shape) {
+  std::string text = "(";
+  std::size_t i = 0;
+  for (const py::ssize_t extent : shape) {
+    text += (i++ == 0 ? "" : ", ") + std::to_string(extent);
+  }
+  return text + (shape.size() == 1 ? ",)" : ")");
+}
+
+bool isFloat64(const py::array& array) {
+  const py::dtype dtype = array.dtype();
+  return dtype.kind() == 'f' && dtype.itemsize() == 8 && dtype.attr("isnative").cast<bool>();
+}
+
+std::string dtypeText(const py::array& array) {
+  return py::str(array.dtype()).cast<std::string>();
+}
+
+bool cContiguous(const py::array& array) {
+  return (array.flags() & py::array::c_style) != 0;
+}
+
+}  // namespace
+
+Extent extentOf(const py::array& array) {
+  if (array.size() == 0) {
+    return {};
+  }
+  const auto base = address(array.data());
+  std::intptr_t low = 0;
+  std::intptr_t high = 0;
+  for (py::ssize_t d = 0; d < array.ndim(); ++d) {
+    const std::intptr_t reach = (array.shape(d) - 1) * array.strides(d);
+    (reach < 0 ? low : high) += reach;
+  }
+  return {base + static_cast<std::uintptr_t>(low),
+          base + static_cast<std::uintptr_t>(high) + static_cast<std::uintptr_t>(array.itemsize())};
+}
+
+bool overlaps(Extent a, Extent b) {
+  return a.lo != a.hi && b.lo != b.hi && a.lo < b.hi && b.lo < a.hi;
+}
+
+std::string shapeText(const py::array& array) {
+  std::string text = "(";
+  for (py::ssize_t d = 0; d < array.ndim(); ++d) {
+    text += (d == 0 ? "" : ", ") + std::to_string(array.shape(d));
+  }
+  return text + (array.ndim() == 1 ? ",)" : ")");
+}
+
+std::string typeName(py::handle object) {
+  return py::type::handle_of(object).attr("__name__").cast<std::string>();
+}
+
+py::array alignedEmpty(std::initializer_list<py::ssize_t> shape, std::size_t alignment) {
+  const std::vector<py::ssize_t> dims(shape);
+  py::array_t<double> array(dims);
+  if (address(array.data()) % alignment == 0) {
+    return array;
+  }
+  // The allocator gave less than the alignment asked for: take an aligned
+  // slice of a slightly longer buffer.
+  py::ssize_t count = 1;
+  for (const py::ssize_t extent : dims) {
+    count *= extent;
+  }
+  const auto slack = static_cast<py::ssize_t>(alignment / sizeof(double));
+  py::array_t<double> flat(count + slack);
+  const std::uintptr_t misalignment = address(flat.data()) % alignment;
+  const py::ssize_t skip =
+      misalignment == 0 ? 0 : static_cast<py::ssize_t>((alignment - misalignment) / sizeof(double));
+  py::array sliced = flat[py::slice(skip, skip + count, 1)];
+  return sliced.attr("reshape")(py::tuple(py::cast(dims)));
+}
+
+PointsArg pointsArgument(py::handle object, const char* op, const char* name) {
+  if (!py::isinstance<py::array>(object)) {
+    throw py::type_error(std::string(op) + ": " + name +
+                         " must be a numpy.ndarray of float64 with shape (N, 4), not " +
+                         typeName(object));
+  }
+  if (py::isinstance(object, py::module_::import("numpy.ma").attr("MaskedArray"))) {
+    // The kernel would transform the masked points too and the mask would be
+    // lost with the result.
+    throw py::type_error(std::string(op) + ": " + name +
+                         " is a masked array; pass its points without the mask, such as " + name +
+                         ".compressed().reshape(-1, 4) or " + name + ".filled(numpy.nan)");
+  }
+  PointsArg arg;
+  arg.caller = py::reinterpret_borrow<py::array>(object);
+  const py::array& array = arg.caller;
+  if (!isFloat64(array)) {
+    throw py::type_error(std::string(op) + ": " + name +
+                         " must have dtype float64 (native byte order), not " + dtypeText(array) +
+                         "; convert it with numpy.asarray(" + name + ", dtype=numpy.float64)");
+  }
+  if (array.ndim() != 2 || array.shape(1) != 4) {
+    throw py::value_error(std::string(op) + ": " + name + " must have shape (N, 4), not " +
+                          shapeText(array));
+  }
+  arg.rows = static_cast<std::size_t>(array.shape(0));
+  arg.base = static_cast<const char*>(array.data());
+  arg.row_stride = array.strides(0);
+  arg.column_stride = array.strides(1);
+  arg.borrowed = cContiguous(array) && address(array.data()) % alignof(quarn_kernel::HomVec4) == 0;
+  return arg;
+}
+
+std::span<const quarn_kernel::HomVec4> PointsArg::rowsAt(
+    std::size_t first, std::size_t count, quarn_kernel::HomVec4* buffer) const noexcept {
+  if (borrowed) {
+    return {reinterpret_cast<const quarn_kernel::HomVec4*>(base) + first, count};
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const char* row = base + static_cast<py::ssize_t>(first + i) * row_stride;
+    // memcpy: a misaligned double is read without undefined behaviour.
+    std::array<double, 4> c{};
+    for (std::size_t k = 0; k < 4; ++k) {
+      std::memcpy(&c[k], row + static_cast<py::ssize_t>(k) * column_stride, sizeof(double));
+    }
+    buffer[i] = quarn_kernel::HomVec4{c[0], c[1], c[2], c[3]};
+  }
+  return {buffer, count};
+}
+
+py::array outArgument(py::handle object, const char* op, std::initializer_list<py::ssize_t> shape,
+                      std::size_t alignment) {
+  if (object.is_none()) {
+    return alignedEmpty(shape, alignment);
+  }
+  if (!py::isinstance<py::array>(object)) {
+    throw py::type_error(std::string(op) +
+                         ": out must be None or a numpy.ndarray of float64, not " +
+                         typeName(object));
+  }
+  auto out = py::reinterpret_borrow<py::array>(object);
+  if (!isFloat64(out)) {
+    throw py::type_error(std::string(op) +
+                         ": out must have dtype float64 (native byte order), not " +
+                         dtypeText(out));
+  }
+  const std::vector<py::ssize_t> dims(shape);
+  bool same_shape = out.ndim() == static_cast<py::ssize_t>(dims.size());
+  for (std::size_t d = 0; same_shape && d < dims.size(); ++d) {
+    same_shape = out.shape(static_cast<py::ssize_t>(d)) == dims[d];
+  }
+  if (!same_shape) {
+    throw py::value_error(std::string(op) + ": out must have shape " + shapeText(shape) +
+                          " to match the input, not " + shapeText(out));
+  }
+  if (!out.writeable()) {
+    throw py::value_error(std::string(op) + ": out is read-only");
+  }
+  if (!cContiguous(out)) {
+    throw py::value_error(std::string(op) +
+                          ": out must be C-contiguous (it is written in place, row after row)");
+  }
+  if (address(out.data()) % alignment != 0) {
+    throw py::value_error(std::string(op) + ": out must be aligned to " +
+                          std::to_string(alignment) + " bytes");
+  }
+  return out;
+}
+
+bool checkOutAgainstInput(const py::array& out, const PointsArg& in, const char* op,
+                          const char* name, bool in_place_allowed) {
+  const Extent out_extent = extentOf(out);
+  const Extent in_extent = extentOf(in.caller);
+  if (in_place_allowed && in.borrowed && out_extent.lo == in_extent.lo &&
+      out_extent.hi == in_extent.hi) {
+    return true;
+  }
+  if (overlaps(out_extent, in_extent)) {
+    throw py::value_error(std::string(op) + ": out shares memory with " + name +
+                          (in_place_allowed ? "; it may be " + std::string(name) +
+                                                  " itself (in place) or share no memory with it"
+                                            : "; it must share no memory with it"));
+  }
+  return false;
+}
+
+void readFixed(py::handle object, std::initializer_list<py::ssize_t> shape, double* destination,
+               const char* what) {
+  py::array array;
+  try {
+    array = py::module_::import("numpy").attr("asarray")(object, py::arg("dtype") = "float64");
+  } catch (py::error_already_set& error) {
+    if (!error.matches(PyExc_TypeError) && !error.matches(PyExc_ValueError)) {
+      throw;
+    }
+    throw py::type_error(std::string(what) + " must be numbers of shape " + shapeText(shape) +
+                         ": " + py::str(error.value()).cast<std::string>());
+  }
+  const std::vector<py::ssize_t> dims(shape);
+  bool same_shape = array.ndim() == static_cast<py::ssize_t>(dims.size());
+  for (std::size_t d = 0; same_shape && d < dims.size(); ++d) {
+    same_shape = array.shape(static_cast<py::ssize_t>(d)) == dims[d];
+  }
+  if (!same_shape) {
+    throw py::value_error(std::string(what) + " must have shape " + shapeText(shape) + ", not " +
+                          shapeText(array));
+  }
+  const auto contiguous = py::array_t<double, py::array::c_style>::ensure(array);
+  std::memcpy(destination, contiguous.data(),
+              static_cast<std::size_t>(contiguous.size()) * sizeof(double));
+}
+
+py::array readOnlyArray(const double* values, std::initializer_list<py::ssize_t> shape) {
+  const std::vector<py::ssize_t> dims(shape);
+  py::array_t<double> array(dims);
+  std::copy_n(values, array.size(), array.mutable_data());
+  array.attr("setflags")(py::arg("write") = false);
+  return array;
+}
+
+}  // namespace quarn_python

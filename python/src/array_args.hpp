@@ -1,0 +1,93 @@
+// How the bindings take numpy arrays in and hand them out.
+//
+// The batch operations read the caller's (N, 4) float64 array in place when
+// it is C-contiguous and 16-byte aligned (the layout and alignment of
+// HomVec4); any other float64 array of that shape (strided, Fortran-ordered,
+// misaligned) is read block by block through a small aligned buffer, so even
+// a huge memory-mapped cloud is never copied whole. No other dtype is
+// converted: a silent conversion would hide a copy of the whole cloud. An
+// `out` array is written in place, so it must already have the exact shape
+// and layout. Every check raises TypeError or ValueError before the kernel
+// runs, so no caller error reaches the kernel's panic.
+#pragma once
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+
+#include "quarn/kernel/hom_vec4.hpp"
+
+namespace quarn_python {
+
+namespace py = pybind11;
+
+// The bytes [lo, hi) that an array may touch; empty when lo == hi.
+struct Extent {
+  std::uintptr_t lo = 0;
+  std::uintptr_t hi = 0;
+};
+
+[[nodiscard]] Extent extentOf(const py::array& array);
+[[nodiscard]] bool overlaps(Extent a, Extent b);
+
+// A point cloud argument of a batch operation.
+struct PointsArg {
+  py::array caller;       // the array as the caller gave it
+  bool borrowed = false;  // true when the kernel reads `caller` in place
+  std::size_t rows = 0;
+  const char* base = nullptr;  // the caller's first point
+  py::ssize_t row_stride = 0;  // bytes, as numpy gives them (any sign)
+  py::ssize_t column_stride = 0;
+
+  // Rows [first, first + count) as contiguous points: the caller's own
+  // memory when borrowed, else a copy in `buffer` (room for `count` points).
+  // Touches no Python object, so it runs without the GIL.
+  [[nodiscard]] std::span<const quarn_kernel::HomVec4> rowsAt(
+      std::size_t first, std::size_t count, quarn_kernel::HomVec4* buffer) const noexcept;
+};
+
+// Inputs that are not borrowed are read in blocks of this many points
+// (1 MiB), through a buffer that stays in the caches.
+inline constexpr std::size_t block_rows = std::size_t{1} << 15;
+
+// `op` names the Python function ("quarn.apply"), `name` the argument.
+[[nodiscard]] PointsArg pointsArgument(py::handle object, const char* op, const char* name);
+
+// `out` of a batch operation: None gives a new C-contiguous float64 array of
+// `shape`; otherwise the caller's array, which must be a writable,
+// C-contiguous float64 array of exactly that shape, aligned to `alignment`.
+[[nodiscard]] py::array outArgument(py::handle object, const char* op,
+                                    std::initializer_list<py::ssize_t> shape,
+                                    std::size_t alignment);
+
+// Raises ValueError unless `out` is the very same memory as a borrowed `in`
+// (when `in_place_allowed`) or shares no byte with the caller's input.
+// Returns whether the call runs in place.
+bool checkOutAgainstInput(const py::array& out, const PointsArg& in, const char* op,
+                          const char* name, bool in_place_allowed);
+
+// A new C-contiguous float64 array of `shape` whose data is aligned to
+// `alignment` bytes.
+[[nodiscard]] py::array alignedEmpty(std::initializer_list<py::ssize_t> shape,
+                                     std::size_t alignment);
+
+// Small fixed-size inputs (a point's three coordinates, a matrix's 16 values
+// or 4x4 rows) are copied anyway, so any array-like of numbers of exactly
+// `shape` is accepted and converted to float64; `what` names it in errors.
+void readFixed(py::handle object, std::initializer_list<py::ssize_t> shape, double* destination,
+               const char* what);
+
+// A new read-only float64 array of `shape` holding `values` (in C order).
+[[nodiscard]] py::array readOnlyArray(const double* values,
+                                      std::initializer_list<py::ssize_t> shape);
+
+// The text of a shape, "(3, 4)", and of an object's type, "list".
+[[nodiscard]] std::string shapeText(const py::array& array);
+[[nodiscard]] std::string typeName(py::handle object);
+
+}  // namespace quarn_python

@@ -1,0 +1,205 @@
+"""The batch operations on numpy arrays: the bits of the C++ batch operations
+and of the scalar bindings, for every memory layout an array can have, in
+place where allowed, and with the GIL released."""
+
+import sys
+import threading
+import time
+
+import numpy as np
+import pytest
+from conftest import assert_same_bits, special_points
+
+import quarn
+
+
+def misaligned(points):
+    """A copy of points whose data starts 8 bytes past a 16-byte boundary."""
+    n = len(points)
+    buffer = np.empty(4 * n + 2)
+    skip = 1 if buffer.ctypes.data % 16 == 0 else 0
+    view = buffer[skip : skip + 4 * n].reshape(n, 4)
+    view[...] = points
+    assert view.ctypes.data % 16 == 8
+    return view
+
+
+def layouts(points, tmp_path):
+    """The same points laid out in memory in every way that matters."""
+    strided = np.empty((len(points), 8))
+    strided[:, ::2] = points
+    fortran = np.asfortranarray(points)
+    read_only = points.copy()
+    read_only.flags.writeable = False
+    mapped = np.lib.format.open_memmap(tmp_path / "cloud.npy", mode="w+", shape=points.shape)
+    mapped[...] = points
+    reversed_rows = points[::-1].copy()[::-1]
+    return {
+        "columns strided": strided[:, ::2],
+        "Fortran order": fortran,
+        "misaligned": misaligned(points),
+        "read-only": read_only,
+        "memmap": mapped,
+        "rows reversed": reversed_rows,
+    }
+
+
+@pytest.fixture
+def points(rng):
+    # An odd count, so that every vector path also runs its tail.
+    return special_points(rng, 1001)
+
+
+@pytest.fixture
+def matrix(rng):
+    return quarn.PGL4.from_data(rng.normal(size=16)) @ quarn.translate(1.0, -2.0, 1e-6)
+
+
+def reference_batch(reference, op, *arrays):
+    args = [float(v) for a in arrays for v in np.ravel(a)]
+    return np.array(reference.one(op, *args))
+
+
+def test_batch_operations_match_the_library_and_the_scalar_calls(reference, points, matrix):
+    half = len(points) // 2
+    a, b = points[:half], points[half : 2 * half]
+
+    applied = quarn.apply(matrix, points)
+    assert applied.shape == points.shape and applied.dtype == np.float64
+    expected = reference_batch(reference, "batch_apply", matrix.data, points)
+    assert_same_bits(applied.ravel(), expected)
+    scalar = [list(matrix.apply(quarn.HomVec4(*p)).to_array()) for p in points]
+    assert_same_bits(applied, scalar, "apply vs scalar")
+
+    normalized = quarn.normalize(points)
+    assert_same_bits(normalized.ravel(), reference_batch(reference, "batch_normalize", points))
+    assert_same_bits(normalized, [quarn.HomVec4(*p).normalize().to_array() for p in points])
+
+    cartesian = quarn.cartesian3(points)
+    assert cartesian.shape == (len(points), 3)
+    assert_same_bits(cartesian.ravel(), reference_batch(reference, "batch_cartesian3", points))
+    assert_same_bits(cartesian, [quarn.HomVec4(*p).cartesian3() for p in points])
+
+    distances = quarn.fs_distance_batch(a, b)
+    assert distances.shape == (half,)
+    assert_same_bits(distances, reference_batch(reference, "batch_fs_distance", a, b))
+    assert_same_bits(
+        distances, [quarn.fs_distance(quarn.HomVec4(*p), quarn.HomVec4(*q)) for p, q in zip(a, b)]
+    )
+
+    angles = quarn.order_chaos_angle(points)
+    assert_same_bits(angles, [quarn.order_chaos_angle(quarn.HomVec4(*p)) for p in points])
+
+
+def test_every_layout_gives_the_same_bits(points, matrix, tmp_path):
+    half = len(points) // 2
+    expected = {
+        "apply": quarn.apply(matrix, points),
+        "normalize": quarn.normalize(points),
+        "cartesian3": quarn.cartesian3(points),
+        "fs_distance_batch": quarn.fs_distance_batch(points[:half], points[half : 2 * half]),
+    }
+    for name, x in layouts(points, tmp_path).items():
+        assert_same_bits(quarn.apply(matrix, x), expected["apply"], f"apply, {name}")
+        assert_same_bits(quarn.normalize(x), expected["normalize"], f"normalize, {name}")
+        assert_same_bits(quarn.cartesian3(x), expected["cartesian3"], f"cartesian3, {name}")
+        assert_same_bits(
+            quarn.fs_distance_batch(x[:half], x[half : 2 * half]),
+            expected["fs_distance_batch"],
+            f"fs_distance_batch, {name}",
+        )
+        assert not np.shares_memory(quarn.apply(matrix, x), x)
+
+
+def test_inputs_read_block_by_block_give_the_same_bits(matrix):
+    # A strided input is read through a bounded buffer, block by block: more
+    # rows than several blocks, and a tail.
+    n = 100_003
+    points = np.random.default_rng(3).normal(size=(n, 4))
+    wide = np.empty((n, 5))
+    wide[:, :4] = points
+    strided = wide[:, :4]
+    other = points[::-1].copy()
+    assert_same_bits(quarn.apply(matrix, strided), quarn.apply(matrix, points))
+    assert_same_bits(quarn.normalize(strided), quarn.normalize(points))
+    assert_same_bits(quarn.cartesian3(strided), quarn.cartesian3(points))
+    expected = quarn.fs_distance_batch(points, other)
+    assert_same_bits(quarn.fs_distance_batch(strided, other), expected)
+    assert_same_bits(quarn.fs_distance_batch(points, np.asfortranarray(other)), expected)
+    assert_same_bits(quarn.fs_distance_batch(strided, np.asfortranarray(other)), expected)
+    assert_same_bits(quarn.order_chaos_angle(strided), quarn.order_chaos_angle(points))
+
+
+def test_out_is_written_and_returned_and_may_be_the_input(points, matrix):
+    expected_apply = quarn.apply(matrix, points)
+    expected_normalize = quarn.normalize(points)
+
+    out = np.full_like(points, 7.0)
+    assert quarn.apply(matrix, points, out=out) is out
+    assert_same_bits(out, expected_apply)
+    out3 = np.empty((len(points), 3))
+    assert quarn.cartesian3(points, out=out3) is out3
+    assert_same_bits(out3, quarn.cartesian3(points))
+    out1 = np.empty(len(points))
+    assert quarn.fs_distance_batch(points, points[::-1].copy(), out=out1) is out1
+
+    in_place = points.copy()
+    assert quarn.apply(matrix, in_place, out=in_place) is in_place
+    assert_same_bits(in_place, expected_apply, "apply in place")
+    in_place = points.copy()
+    quarn.normalize(in_place, out=in_place)
+    assert_same_bits(in_place, expected_normalize, "normalize in place")
+    # Another array over the very same memory is in place too.
+    in_place = points.copy()
+    quarn.apply(matrix, in_place, out=in_place.view())
+    assert_same_bits(in_place, expected_apply)
+    # a and b may be one array.
+    assert_same_bits(
+        quarn.fs_distance_batch(points, points), quarn.fs_distance_batch(points, points.copy())
+    )
+
+
+def test_empty_and_single_row_arrays(matrix):
+    empty = np.empty((0, 4))
+    assert quarn.apply(matrix, empty).shape == (0, 4)
+    assert quarn.normalize(empty).shape == (0, 4)
+    assert quarn.cartesian3(empty).shape == (0, 3)
+    assert quarn.fs_distance_batch(empty, empty).shape == (0,)
+    one = np.array([[2.0, 4.0, 6.0, 2.0]])
+    assert quarn.cartesian3(one).tolist() == [[1.0, 2.0, 3.0]]
+
+
+def test_the_gil_is_released_while_a_batch_operation_runs(matrix):
+    # A Python thread that records timestamps runs inside the call only when
+    # the call has released the GIL. With a short switch interval, the GIL
+    # changes hands around the call within a fraction of a millisecond, far
+    # from the middle half of a call that lasts tens of milliseconds.
+    points = np.random.default_rng(1).normal(size=(1 << 23, 4))
+    out = np.empty_like(points)
+    stamps = []
+    stop = threading.Event()
+
+    def ticker():
+        while not stop.is_set():
+            stamps.append(time.perf_counter())
+
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1e-4)
+    thread = threading.Thread(target=ticker)
+    thread.start()
+    try:
+        ran_inside = False
+        for _ in range(10):
+            stamps.clear()
+            start = time.perf_counter()
+            quarn.apply(matrix, points, out=out)
+            end = time.perf_counter()
+            quarter = (end - start) / 4
+            ran_inside = any(start + quarter < t < end - quarter for t in list(stamps))
+            if ran_inside:
+                break
+    finally:
+        stop.set()
+        thread.join()
+        sys.setswitchinterval(interval)
+    assert ran_inside, "no Python thread ran while quarn.apply was running"
