@@ -11,10 +11,13 @@
 // product into a sum here and there.
 //
 // Every elementary function goes through one of the ref* functions at the
-// top, so that the reference follows the library in one place when the
-// library's elementary functions change. The square root is IEEE 754's
-// correctly rounded one everywhere and is called directly.
+// top. The library's are correctly rounded, so the reference takes MPFR's,
+// which are too (at 53 bits, in binary64's exponent range, subnormals
+// rounded once): the only correct answer, computed independently. The square
+// root is IEEE 754's correctly rounded one everywhere and is called directly.
 #pragma once
+
+#include <mpfr.h>
 
 #include <array>
 #include <bit>
@@ -27,25 +30,59 @@ namespace quarn_reference {
 
 // ---- Elementary functions ---------------------------------------------------
 
+// f(x[, y]) correctly rounded to a double by MPFR.
+template <typename Evaluate>
+double correctlyRounded(Evaluate evaluate) {
+  const mpfr_exp_t old_emin = mpfr_get_emin();
+  const mpfr_exp_t old_emax = mpfr_get_emax();
+  mpfr_set_emin(-1073);
+  mpfr_set_emax(1024);
+  mpfr_t r, a, b;
+  mpfr_inits2(53, r, a, b, static_cast<mpfr_ptr>(nullptr));
+  int t = evaluate(r, a, b);
+  t = mpfr_subnormalize(r, t, MPFR_RNDN);
+  const double value = mpfr_get_d(r, MPFR_RNDN);
+  mpfr_clears(r, a, b, static_cast<mpfr_ptr>(nullptr));
+  mpfr_set_emin(old_emin);
+  mpfr_set_emax(old_emax);
+  return value;
+}
+
 inline double refCos(double x) {
-  return std::cos(x);
+  return correctlyRounded([x](mpfr_ptr r, mpfr_ptr a, mpfr_ptr) {
+    mpfr_set_d(a, x, MPFR_RNDN);
+    return mpfr_cos(r, a, MPFR_RNDN);
+  });
 }
 
 inline double refSin(double x) {
-  return std::sin(x);
+  return correctlyRounded([x](mpfr_ptr r, mpfr_ptr a, mpfr_ptr) {
+    mpfr_set_d(a, x, MPFR_RNDN);
+    return mpfr_sin(r, a, MPFR_RNDN);
+  });
 }
 
 inline double refAcos(double x) {
-  return std::acos(x);
+  return correctlyRounded([x](mpfr_ptr r, mpfr_ptr a, mpfr_ptr) {
+    mpfr_set_d(a, x, MPFR_RNDN);
+    return mpfr_acos(r, a, MPFR_RNDN);
+  });
 }
 
 inline double refAtan2(double y, double x) {
-  return std::atan2(y, x);
+  return correctlyRounded([y, x](mpfr_ptr r, mpfr_ptr a, mpfr_ptr b) {
+    mpfr_set_d(a, y, MPFR_RNDN);
+    mpfr_set_d(b, x, MPFR_RNDN);
+    return mpfr_atan2(r, a, b, MPFR_RNDN);
+  });
 }
 
-// x to the power -1/4, as normalizeDet scales by it.
+// x to the power -1/4, as normalizeDet scales by it (x >= 0 there).
 inline double refPowMinusQuarter(double x) {
-  return std::pow(x, -0.25);
+  return correctlyRounded([x](mpfr_ptr r, mpfr_ptr a, mpfr_ptr) {
+    mpfr_set_d(a, x, MPFR_RNDN);
+    return mpfr_rootn_si(r, a, -4, MPFR_RNDN);
+  });
 }
 
 // ---- Values -----------------------------------------------------------------
