@@ -31,15 +31,13 @@ namespace detail {
 // Values are held in F64x2/F64x4/F64x8; memory is read and written through
 // the ...m types, which may alias doubles and assume no more than the 16-byte
 // alignment of HomVec4 and PGL4.
+// The wider types exist in every build: kernels compiled for AVX-512 by a
+// target attribute use them where the build itself does not enable it.
 typedef double F64x2 __attribute__((vector_size(16), may_alias));
-#if defined(__AVX__)
 typedef double F64x4 __attribute__((vector_size(32)));
 typedef double F64x4m __attribute__((vector_size(32), may_alias, aligned(16)));
-#endif
-#if defined(__AVX512F__)
 typedef double F64x8 __attribute__((vector_size(64)));
 typedef double F64x8m __attribute__((vector_size(64), may_alias, aligned(16)));
-#endif
 }  // namespace detail
 #endif
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -16,10 +17,17 @@ namespace quarn_kernel {
 using RowMajor4x4 = std::array<std::array<double, 4>, 4>;
 
 struct PGL4;
+struct InverseReport;
 
 namespace detail {
 // Determinant of the 3x3 matrix left when row r and column c are struck out.
 [[nodiscard]] constexpr double minor3(const PGL4& m, std::size_t r, std::size_t c) noexcept;
+
+// The iteration of PGL4::inverse as plain loops: the last iterate, M_reg times
+// it, and the number of iterations run.
+struct NewtonSchulzState;
+[[nodiscard]] constexpr NewtonSchulzState newtonSchulz(const PGL4& m, double delta,
+                                                       std::uint32_t max_iter) noexcept;
 
 #if QUARN_KERNEL_VECTORS
 // The run-time forms of PGL4::apply, mul and transpose, defined below.
@@ -29,6 +37,9 @@ namespace detail {
 #if defined(__AVX512F__)
 [[nodiscard, gnu::always_inline]] inline double detVectors(const PGL4& m) noexcept;
 #endif
+// The run-time form of PGL4::inverseReport, in inverse.cpp beside inverse.
+[[nodiscard]] InverseReport inverseReportVectors(const PGL4& m, double delta,
+                                                 std::uint32_t max_iter) noexcept;
 #endif
 }  // namespace detail
 
@@ -36,9 +47,11 @@ namespace detail {
 // is column 0. mul(a, b) is a*b and, applied to a point, acts with b first.
 // Any 16 values are a valid PGL4, singular and non-finite ones included.
 //
-// apply, mul, transpose and det run as vector code at run time (two, four or
-// eight doubles per instruction, by the instruction set the caller is built
-// for) and as the plain loops in constant expressions. Both compute the same
+// apply, mul, transpose, det, adjugate and closedFormInverse run as vector
+// code at run time (two, four or eight doubles per instruction, by the
+// instruction set the caller is built for; closedFormInverse, in a build
+// without AVX-512, by the widest one the processor has) and as the plain
+// loops in constant expressions. Both compute the same
 // products and the same sums in the same order, element by element.
 struct alignas(16) PGL4 {
   std::array<double, 16> data;
@@ -173,8 +186,39 @@ struct alignas(16) PGL4 {
   // Newton-Schulz approximation of (self + delta*I)^-1: starts from the
   // transpose over the squared Frobenius norm and iterates X <- X(2I - MX) until
   // max|MX - I| < 1e-12 or max_iter iterations are spent. Never fails; it returns
-  // the last iterate, whether or not it converged.
+  // the last iterate, whether or not it converged (inverseReport tells).
   [[nodiscard]] PGL4 inverse(double delta, std::uint32_t max_iter) const noexcept;
+
+  // inverse(delta, max_iter), bit for bit, with how the iteration ended: the
+  // iterations run (0 when max_iter is 0), the residual max|M_reg X - I| of the
+  // returned X over the 16 elements (NaN elements ignored; for max_iter 0 that
+  // of the initial guess), and whether it converged: residual below 1e-12 and
+  // no element of M_reg X - I NaN, so a matrix of NaN never counts as converged.
+  [[nodiscard]] constexpr InverseReport inverseReport(double delta,
+                                                      std::uint32_t max_iter) const noexcept;
+
+  // The classical adjoint: element (row, col) is the cofactor of element
+  // (col, row), that is detail::minor3(*this, col, row) (the 3x3 minor
+  // expanded as det's are), formed as 0.0 - minor when row + col is odd, so a
+  // zero cofactor there is +0.0. No division, defined for every matrix:
+  // mul(*this, adjugate()) is det() * I up to rounding, so for an invertible
+  // transform it is the inverse transform (a non-zero multiple of a matrix is
+  // the same projective map). Defined in adjugate.hpp.
+  [[nodiscard]] constexpr PGL4 adjugate() const noexcept;
+
+  // Every element of adjugate() divided by det(), a true division per element
+  // (not a product with 1/det). A determinant of magnitude strictly below
+  // 1e-15 returns the matrix unchanged; a NaN determinant makes every element
+  // NaN. Defined in adjugate.hpp.
+  [[nodiscard]] constexpr PGL4 closedFormInverse() const noexcept;
+};
+
+// What PGL4::inverseReport returns; see there.
+struct InverseReport {
+  PGL4 inverse;
+  std::uint32_t iterations;
+  double residual;
+  bool converged;
 };
 
 namespace detail {
@@ -199,6 +243,64 @@ constexpr double minor3(const PGL4& m, std::size_t r, std::size_t c) noexcept {
   return s[0][0] * (s[1][1] * s[2][2] - s[1][2] * s[2][1]) -
          s[0][1] * (s[1][0] * s[2][2] - s[1][2] * s[2][0]) +
          s[0][2] * (s[1][0] * s[2][1] - s[1][1] * s[2][0]);
+}
+
+// |v|, the sign bit cleared as std::fabs does, in constant expressions too.
+[[nodiscard]] constexpr double magnitude(double v) noexcept {
+  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(v) & ~(std::uint64_t{1} << 63U));
+}
+
+// A divisor of smaller magnitude (strictly) counts as zero.
+inline constexpr double divisor_floor = 1e-15;
+
+// The Newton-Schulz iteration has converged once every |element of M*X - I|
+// is below this.
+inline constexpr double residual_bound = 1e-12;
+
+struct NewtonSchulzState {
+  PGL4 x;
+  PGL4 mx;
+  std::uint32_t iterations;
+};
+
+constexpr NewtonSchulzState newtonSchulz(const PGL4& m, double delta,
+                                         std::uint32_t max_iter) noexcept {
+  // Element i of the identity, in storage order.
+  auto id = [](std::size_t i) { return i % 5 == 0 ? 1.0 : 0.0; };
+  PGL4 m_reg = m;
+  for (std::size_t i = 0; i < 4; ++i) {
+    m_reg.set(i, i, m_reg.get(i, i) + delta);
+  }
+  double norm_sq = 0.0;
+  for (std::size_t i = 0; i < 16; ++i) {
+    norm_sq = norm_sq + m_reg.data[i] * m_reg.data[i];
+  }
+  // X0 = M^T / |M|_F^2; a zero matrix gives 0/0, NaN all the way through.
+  PGL4 x = m_reg.transpose();
+  for (std::size_t i = 0; i < 16; ++i) {
+    x.data[i] = x.data[i] / norm_sq;
+  }
+  PGL4 mx = PGL4::mul(m_reg, x);
+  std::uint32_t iterations = 0;
+  while (iterations < max_iter) {
+    PGL4 two_i_minus_mx{};
+    for (std::size_t i = 0; i < 16; ++i) {
+      two_i_minus_mx.data[i] = 2.0 * id(i) - mx.data[i];
+    }
+    x = PGL4::mul(x, two_i_minus_mx);
+    mx = PGL4::mul(m_reg, x);
+    ++iterations;
+    // The NaN-ignoring maximum is below the bound exactly when no element
+    // reaches it (a NaN never compares >=).
+    bool reached = false;
+    for (std::size_t i = 0; i < 16; ++i) {
+      reached = reached || magnitude(mx.data[i] - id(i)) >= residual_bound;
+    }
+    if (!reached) {
+      break;
+    }
+  }
+  return {x, mx, iterations};
 }
 
 #if QUARN_KERNEL_VECTORS
@@ -382,6 +484,26 @@ void pglFromHomogeneous_matrix_is_singular();
 
 }  // namespace detail
 
+constexpr InverseReport PGL4::inverseReport(double delta, std::uint32_t max_iter) const noexcept {
+#if QUARN_KERNEL_VECTORS
+  if (!std::is_constant_evaluated()) {
+    return detail::inverseReportVectors(*this, delta, max_iter);
+  }
+#endif
+  const detail::NewtonSchulzState state = detail::newtonSchulz(*this, delta, max_iter);
+  double residual = 0.0;
+  bool nan = false;
+  for (std::size_t i = 0; i < 16; ++i) {
+    const double e = detail::magnitude(state.mx.data[i] - identity().data[i]);
+    if (e != e) {
+      nan = true;
+    } else if (residual < e) {
+      residual = e;
+    }
+  }
+  return {state.x, state.iterations, residual, residual < detail::residual_bound && !nan};
+}
+
 // The identity with column 3 = (tx, ty, tz, 1).
 [[nodiscard]] constexpr PGL4 pglTranslate(double tx, double ty, double tz) noexcept {
   return PGL4::init({1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, tx, ty, tz, 1.0});
@@ -419,3 +541,6 @@ consteval PGL4 pglFromHomogeneous(RowMajor4x4 m) {
 }
 
 }  // namespace quarn_kernel
+
+// PGL4::adjugate and PGL4::closedFormInverse, with their vector kernels.
+#include "quarn/kernel/adjugate.hpp"  // IWYU pragma: export
