@@ -19,6 +19,25 @@ namespace {
   return closedFormInverseVectors(m);
 }
 
+PGL4 viaSse2(const PGL4& m) noexcept {
+  return closedFormInverseVectors(m);
+}
+
+using Kernel = PGL4 (*)(const PGL4&) noexcept;
+
+Kernel kernelFor(BatchPath path) noexcept {
+  switch (path) {
+    case BatchPath::avx512:
+      return viaAvx512;
+    case BatchPath::avx2:
+      return viaAvx2;
+    case BatchPath::sse2:
+    case BatchPath::portable:
+      break;
+  }
+  return viaSse2;
+}
+
 }  // namespace
 #endif
 
@@ -26,39 +45,18 @@ PGL4 closedFormInverseVia(BatchPath path, const PGL4& m) noexcept {
   if (!batchPathSupported(path)) {
     panic("closedFormInverseVia: this processor does not support the path asked for");
   }
-  switch (path) {
 #if QUARN_KERNEL_X86
-    case BatchPath::avx512:
-      return viaAvx512(m);
-    case BatchPath::avx2:
-      return viaAvx2(m);
-    case BatchPath::sse2:
-      return closedFormInverseVectors(m);
-#else
-    case BatchPath::avx512:
-    case BatchPath::avx2:
-    case BatchPath::sse2:
-      break;
-#endif
-    case BatchPath::portable:
-      break;
+  if (path != BatchPath::portable) {
+    return kernelFor(path)(m);
   }
+#endif
   return closedFormInversePlain(m);
 }
 
 #if QUARN_KERNEL_X86 && !defined(__AVX512F__)
 PGL4 closedFormInverseDispatched(const PGL4& m) noexcept {
-  static const BatchPath path = chosenBatchPath();
-  switch (path) {
-    case BatchPath::avx512:
-      return viaAvx512(m);
-    case BatchPath::avx2:
-      return viaAvx2(m);
-    case BatchPath::sse2:
-    case BatchPath::portable:
-      break;
-  }
-  return closedFormInverseVectors(m);
+  static const Kernel kernel = kernelFor(chosenBatchPath());
+  return kernel(m);
 }
 #endif
 

@@ -203,11 +203,10 @@ struct Iterated {
 
 // Each step is X <- X(2I - MX), then the residual of M times the new X. That
 // product is the MX of the next step, so it is formed once and serves both:
-// two products per iteration instead of three, the same values. With
-// `need_mx` false and max_iter 0, mx is left unset.
-template <bool need_mx>
-[[gnu::always_inline]] inline Iterated iterate(const PGL4& self, double delta,
-                                               std::uint32_t max_iter) noexcept {
+// two products per iteration instead of three, the same values. One copy of
+// the loop serves inverse and inverseReport alike.
+[[gnu::noinline]] Iterated iterate(const PGL4& self, double delta,
+                                   std::uint32_t max_iter) noexcept {
   // M + delta*I, formed as M + D with D = delta on the diagonal and -0.0
   // elsewhere: x + (-0.0) is x for every x (a signalling NaN comes out
   // quiet, as every later use of the element makes it anyway).
@@ -232,17 +231,18 @@ template <bool need_mx>
   // error I - M*X, squared at each step, goes to zero. A zero matrix gives
   // 0/0 here, and NaN all the way through. By rows, X0 is M's own data
   // divided element by element.
-  Iterated out;
+  Mat x;
   for (std::size_t i = 0; i < vectors; ++i) {
     Vec n;
     for (std::size_t l = 0; l < lanes; ++l) {
       n[l] = norm_sq;
     }
-    out.x.v[i] = m_reg.v[i] / n;
+    x.v[i] = m_reg.v[i] / n;
   }
-  out.iterations = 0;
 
-  if (need_mx || max_iter != 0) {
+  Mat mx{};
+  std::uint32_t iterations = 0;
+  {
     // M by rows, and I and 2I, which read the same by rows as by columns.
     PGL4 m_cols;
     store(m_cols.data.data(), m_reg);
@@ -250,17 +250,17 @@ template <bool need_mx>
     const Mat id = load(i4.data.data());
     const Mat twice_id = load(two_i.data.data());
     const Splats m_splats = splats(load(m_rows.data.data()));
-    out.mx = product(m_splats, out.x);
-    while (out.iterations < max_iter) {
-      out.x = product(splats(out.x), minus(twice_id, out.mx));
-      out.mx = product(m_splats, out.x);
-      ++out.iterations;
-      if (converged(out.mx, id)) {
+    mx = product(m_splats, x);
+    while (iterations < max_iter) {
+      x = product(splats(x), minus(twice_id, mx));
+      mx = product(m_splats, x);
+      ++iterations;
+      if (converged(mx, id)) {
         break;
       }
     }
   }
-  return out;
+  return {x, mx, iterations};
 }
 
 }  // namespace
@@ -269,7 +269,7 @@ template <bool need_mx>
 PGL4 PGL4::inverse(double delta, std::uint32_t max_iter) const noexcept {
 #if QUARN_KERNEL_VECTORS
   PGL4 result;
-  store(result.data.data(), iterate<false>(*this, delta, max_iter).x);
+  store(result.data.data(), iterate(*this, delta, max_iter).x);
   return result.transpose();
 #else
   return detail::newtonSchulz(*this, delta, max_iter).x;
@@ -279,7 +279,7 @@ PGL4 PGL4::inverse(double delta, std::uint32_t max_iter) const noexcept {
 #if QUARN_KERNEL_VECTORS
 InverseReport detail::inverseReportVectors(const PGL4& m, double delta,
                                            std::uint32_t max_iter) noexcept {
-  const Iterated it = iterate<true>(m, delta, max_iter);
+  const Iterated it = iterate(m, delta, max_iter);
   const Residual r = residual(it.mx, load(i4.data.data()));
   PGL4 result;
   store(result.data.data(), it.x);

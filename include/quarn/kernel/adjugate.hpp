@@ -246,7 +246,7 @@ QUARN_AVX512_KERNEL PGL4 closedFormInverseAvx512(const PGL4& m) noexcept {
     r[0] = src[0];
     r[1] = src[1];
   } else {
-    const F64x8 d = F64x8{} + det;
+    const F64x8 d{det, det, det, det, det, det, det, det};
     r[0] = lo / d;
     r[1] = hi / d;
   }

@@ -123,16 +123,13 @@ inline HomVec4 HomVec4::normalize() const noexcept {
   }
 #if QUARN_KERNEL_VECTORS
   // Four true divisions, lane by lane: a reciprocal multiply would round
-  // differently.
+  // differently. Two lanes per instruction even with AVX: the divider takes
+  // the same time per lane either way, and two two-lane divisions were
+  // faster than one four-lane division behind the square root.
   HomVec4 result;
-#if defined(__AVX__)
-  *reinterpret_cast<detail::F64x4m*>(&result.x) =
-      *reinterpret_cast<const detail::F64x4m*>(&x) / detail::F64x4{n, n, n, n};
-#else
   const detail::F64x2 nn{n, n};
   *reinterpret_cast<detail::F64x2*>(&result.x) = *reinterpret_cast<const detail::F64x2*>(&x) / nn;
   *reinterpret_cast<detail::F64x2*>(&result.z) = *reinterpret_cast<const detail::F64x2*>(&z) / nn;
-#endif
   return result;
 #else
   return {x / n, y / n, z / n, w / n};

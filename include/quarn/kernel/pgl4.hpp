@@ -345,34 +345,18 @@ inline HomVec4 applyVectors(const PGL4& m, HomVec4 v) noexcept {
 
 inline PGL4 mulVectors(const PGL4& a, const PGL4& b) noexcept {
   PGL4 result;
-#if defined(__AVX512F__)
-  // Two columns of the result per register: a's column k twice, times
-  // b(k, j) broadcast over the low half and b(k, j + 1) over the high half.
+#if defined(__AVX__)
+  // b(k, col) is broadcast straight from memory, which costs a load and no
+  // shuffle (with AVX-512 this beat two columns per register, whose
+  // broadcasts are shuffles).
   const F64x4m* ac = reinterpret_cast<const F64x4m*>(a.data.data());
-  const F64x8 a0 = __builtin_shufflevector(ac[0], ac[0], 0, 1, 2, 3, 0, 1, 2, 3);
-  const F64x8 a1 = __builtin_shufflevector(ac[1], ac[1], 0, 1, 2, 3, 0, 1, 2, 3);
-  const F64x8 a2 = __builtin_shufflevector(ac[2], ac[2], 0, 1, 2, 3, 0, 1, 2, 3);
-  const F64x8 a3 = __builtin_shufflevector(ac[3], ac[3], 0, 1, 2, 3, 0, 1, 2, 3);
-  const F64x8m* bc = reinterpret_cast<const F64x8m*>(b.data.data());
-  F64x8m* rc = reinterpret_cast<F64x8m*>(result.data.data());
-  for (std::size_t half = 0; half < 2; ++half) {
-    const F64x8 bj = bc[half];
-    F64x8 s = F64x8{} + a0 * __builtin_shufflevector(bj, bj, 0, 0, 0, 0, 4, 4, 4, 4);
-    s = s + a1 * __builtin_shufflevector(bj, bj, 1, 1, 1, 1, 5, 5, 5, 5);
-    s = s + a2 * __builtin_shufflevector(bj, bj, 2, 2, 2, 2, 6, 6, 6, 6);
-    s = s + a3 * __builtin_shufflevector(bj, bj, 3, 3, 3, 3, 7, 7, 7, 7);
-    rc[half] = s;
-  }
-#elif defined(__AVX__)
-  const F64x4m* ac = reinterpret_cast<const F64x4m*>(a.data.data());
-  const F64x4m* bc = reinterpret_cast<const F64x4m*>(b.data.data());
   F64x4m* rc = reinterpret_cast<F64x4m*>(result.data.data());
   for (std::size_t col = 0; col < 4; ++col) {
-    const F64x4 bj = bc[col];
-    F64x4 s = F64x4{} + ac[0] * __builtin_shufflevector(bj, bj, 0, 0, 0, 0);
-    s = s + ac[1] * __builtin_shufflevector(bj, bj, 1, 1, 1, 1);
-    s = s + ac[2] * __builtin_shufflevector(bj, bj, 2, 2, 2, 2);
-    s = s + ac[3] * __builtin_shufflevector(bj, bj, 3, 3, 3, 3);
+    const double* bj = b.data.data() + 4 * col;
+    F64x4 s = F64x4{} + ac[0] * F64x4{bj[0], bj[0], bj[0], bj[0]};
+    s = s + ac[1] * F64x4{bj[1], bj[1], bj[1], bj[1]};
+    s = s + ac[2] * F64x4{bj[2], bj[2], bj[2], bj[2]};
+    s = s + ac[3] * F64x4{bj[3], bj[3], bj[3], bj[3]};
     rc[col] = s;
   }
 #else
