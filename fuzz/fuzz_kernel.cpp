@@ -122,6 +122,41 @@ void matrixInvariants(const PGL4& m, const PGL4& other) {
     }
   }
 
+  // closedFormInverse: the matrix itself below the floor, otherwise each
+  // element of the adjugate divided by the determinant; every kernel this
+  // processor runs gives the same bits as the plain definition.
+  const PGL4 inverse = m.closedFormInverse();
+  const PGL4 adjugate = m.adjugate();
+  for (std::size_t i = 0; i < 16; ++i) {
+    const double expected = std::fabs(det) < 1e-15 ? m.data[i] : adjugate.data[i] / det;
+    require(same(inverse.data[i], expected), "closedFormInverse is not adjugate / det");
+  }
+  using detail::BatchPath;
+  for (const BatchPath path :
+       {BatchPath::portable, BatchPath::sse2, BatchPath::avx2, BatchPath::avx512}) {
+    if (detail::batchPathSupported(path)) {
+      const PGL4 via = detail::closedFormInverseVia(path, m);
+      for (std::size_t i = 0; i < 16; ++i) {
+        require(same(via.data[i], inverse.data[i]), "closedFormInverse differs between kernels");
+      }
+    }
+  }
+
+  // inverseReport returns inverse's matrix, counts at most max_iter
+  // iterations, and converges only with a residual below 1e-12.
+  const double delta = other.data[0];
+  const auto max_iter =
+      static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(other.data[1]) % 24);
+  const InverseReport report = m.inverseReport(delta, max_iter);
+  const PGL4 iterated = m.inverse(delta, max_iter);
+  for (std::size_t i = 0; i < 16; ++i) {
+    require(same(report.inverse.data[i], iterated.data[i]), "inverseReport differs from inverse");
+  }
+  require(report.iterations <= max_iter, "inverseReport counts more than max_iter iterations");
+  require(!report.converged || report.residual < 1e-12, "inverseReport converged above 1e-12");
+  require(!(report.residual < 0.0) && report.residual == report.residual,
+          "inverseReport residual negative or NaN");
+
   // Transposing twice gives the matrix back exactly.
   const PGL4 tt = m.transpose().transpose();
   for (std::size_t i = 0; i < 16; ++i) {
