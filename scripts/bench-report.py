@@ -106,6 +106,7 @@ def rounds_of(results):
     return max((len(v) for k, v in results.items() if not k.startswith("batch_")), default=0)
 
 
+
 # ---- Formatting ------------------------------------------------------------------
 
 
@@ -269,19 +270,36 @@ def batch_table(run_name, res):
             d = {p: v for p, v, _ in series[lib]}
             out.append(f"| {op} / {lib} | " +
                        " | ".join(gbs(d[s]) if s in d else "" for s in sizes) + " |")
-    apply = {p: v for p, v, _ in batch_series(res, "apply").get("quarn", [])}
-    if BATCH_TARGET_POINTS in apply and BATCH_TARGET_POINTS in copy:
-        r = apply[BATCH_TARGET_POINTS] / copy[BATCH_TARGET_POINTS]
+    apply = res.get(f"batch_apply/quarn/{BATCH_TARGET_POINTS}")
+    copied = res.get(f"batch_copy/memcpy/{BATCH_TARGET_POINTS}")
+    if apply and copied:
+        by_round = {s["round"]: s["bps"] for s in copied}
+        ratios = [s["bps"] / by_round[s["round"]] for s in apply if s["round"] in by_round]
+        q1, r, q3 = quartiles(ratios)
         out.append(f"\nBatch apply over {human(BATCH_TARGET_POINTS)} points: "
-                   f"{r:.2f}× the bandwidth of memcpy "
+                   f"{r:.2f}× [{q1:.2f}, {q3:.2f}] the bandwidth of memcpy in the same round "
                    f"(target ≥ {BATCH_TARGET}×: {verdict(r, BATCH_TARGET, at_most=False)}).")
     return "\n".join(out)
 
 
-def batch_repetitions(res):
+def batch_rounds(res):
     counts = {n for op in BATCH_OPS + ["copy"] for s in batch_series(res, op).values()
               for _, _, n in s}
     return sorted(counts)
+
+
+def batch_spread(res):
+    """Half the interquartile range over the rounds, relative to the median,
+    of every cell of the batch table: (median, largest), in per cent."""
+    spreads = []
+    for name, samples in res.items():
+        values = [s["bps"] for s in samples if s["bps"]]
+        if name.startswith("batch_") and len(values) > 1:
+            q1, median, q3 = quartiles(values)
+            spreads.append((q3 - q1) / 2 / median * 100)
+    if not spreads:
+        return None
+    return statistics.median(spreads), max(spreads)
 
 
 # ---- SVG ---------------------------------------------------------------------------
@@ -444,11 +462,19 @@ def main():
              "### Batch operations: bandwidth beside memcpy"]
     for name, res in runs:
         text.append(batch_table(name, res))
-    reps = {name: batch_repetitions(res) for name, res in runs}
-    if any(reps.values()):
-        text.append("\nBatch bandwidths are medians of " + ", ".join(
-            f"{'/'.join(str(r) for r in reps[n])} interleaved repetitions ({n})"
-            for n, _ in runs if reps[n]) + ".")
+    notes = []
+    for name, res in runs:
+        counts, spread = batch_rounds(res), batch_spread(res)
+        if counts:
+            note = f"{'/'.join(str(c) for c in counts)} rounds ({name}"
+            if spread:
+                note += (f"; half the interquartile range is {spread[0]:.0f} % of the median "
+                         f"in the typical cell, {spread[1]:.0f} % at most")
+            notes.append(note + ")")
+    if notes:
+        text.append("\nBatch bandwidths are medians over " + ", ".join(notes) +
+                    ". Each round runs every batch benchmark once, in random order, "
+                    "for at least 0.1 s.")
     for name, loads in contexts:
         context = loads[0][1]
         caches = ", ".join(f"L{c['level']} {c['size'] // 1024} KiB"

@@ -8,14 +8,13 @@
 #
 #   --docs      also rewrite the generated part of docs/performance.md and its
 #               plots (docs/batch-throughput-*.svg)
-#   --quick     two short rounds and one batch repetition, to try the pipeline
-#   --rounds N  rounds of the primitives (default 30)
+#   --quick     two short rounds of each part, to try the pipeline
+#   --rounds N  rounds of the primitives (default 30; the batch part runs 7)
 #
-# The primitives run in rounds: one process per round, every benchmark once
-# (at least 50 ms) in random order, so that quarn and each peer are measured
-# close together in time, round after round; their ratio is taken per round.
-# The batch operations, which move up to a gigabyte per call, run once with
-# interleaved repetitions.
+# Everything runs in rounds: one process per round, every benchmark once in
+# random order (each primitive for at least 50 ms), so that quarn and each
+# peer are measured close together in time, round after round, and their
+# ratio is taken per round.
 #
 # Eigen 3.4, glm and Google Benchmark are installed with apt-get when missing
 # (as root, or through sudo). Take measurements on an otherwise idle machine:
@@ -26,14 +25,14 @@ out=$root/build/bench-results
 
 docs=0
 rounds=30
-batch_repetitions=5
+batch_rounds=7
 min_time=0.05
 batch_min_time=0.1
 extra=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --docs) docs=1 ;;
-    --quick) rounds=2 batch_repetitions=1 min_time=0.01 batch_min_time=0.02 ;;
+    --quick) rounds=2 batch_rounds=2 min_time=0.01 batch_min_time=0.02 ;;
     --rounds) shift; rounds=$1 ;;
     --) shift; extra=("$@"); break ;;
     *) echo "run-benchmarks: unknown option $1" >&2; exit 2 ;;
@@ -79,15 +78,17 @@ for preset in bench bench-native; do
       "${extra[@]}" >/dev/null
     files+=("$out/$preset-primitives-$round.json")
   done
-  echo "run-benchmarks: $name, batch, load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-  "$dir/bin/quarn-bench" \
-    --benchmark_filter='^batch_' \
-    --benchmark_repetitions="$batch_repetitions" \
-    --benchmark_min_time="$batch_min_time" \
-    --benchmark_enable_random_interleaving=true \
-    --benchmark_out="$out/$preset-batch.json" --benchmark_out_format=json \
-    "${extra[@]}" >"$out/$preset-batch.txt"
-  files+=("$out/$preset-batch.json")
+  rm -f "$out/$preset"-batch-*.json
+  echo "run-benchmarks: $name, $batch_rounds rounds of the batch operations, load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+  for round in $(seq -w 1 "$batch_rounds"); do
+    "$dir/bin/quarn-bench" \
+      --benchmark_filter='^batch_' \
+      --benchmark_min_time="$batch_min_time" \
+      --benchmark_enable_random_interleaving=true \
+      --benchmark_out="$out/$preset-batch-$round.json" --benchmark_out_format=json \
+      "${extra[@]}" >/dev/null
+    files+=("$out/$preset-batch-$round.json")
+  done
   runs+=(--run "$name=$(IFS=,; echo "${files[*]}")")
 done
 python3 "$root/scripts/bench-report.py" "${runs[@]}" --markdown "$out/ratios.md" --svg-dir "$out"
