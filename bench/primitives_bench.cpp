@@ -8,12 +8,13 @@
 // built), and the result goes through benchmark::DoNotOptimize (so nothing is
 // dropped as dead code).
 //
-// Whether a peer computes the same bits is measured, not assumed: before the
-// timing, each peer and quarn run on the same 4096 inputs (drawn like the
-// pools), and a peer whose every result has quarn's bit pattern gets the
+// Whether a peer rounds as quarn does is measured, not assumed: before the
+// timing, each peer and quarn run on the same 4096 ordinary inputs (drawn like
+// the pools), and a peer whose every result has quarn's bit pattern gets the
 // counter same_as_<operation> = 1, otherwise 0. A peer that sums in another
 // order, or multiplies by a reciprocal where quarn divides, differs on almost
-// every input.
+// every input. (The check leaves out signed zeros: a peer whose sums start at
+// the first term rather than at +0.0 gives -0.0 where every term is -0.0.)
 #include <benchmark/benchmark.h>
 
 #include <Eigen/Dense>
