@@ -392,7 +392,7 @@ void compareBatches(const PGL4& m, std::span<const HomVec4> a, std::span<const H
       continue;
     }
     // The closed-form inverse's kernel for this instruction set.
-    require(same(detail::closedFormInverseVia(path, m), m.closedFormInverse()),
+    require(same(detail::closedFormInverseVia(path, m), toRef(m.closedFormInverse())),
             "closedFormInverse kernel differs from the scalar one");
     for (const BatchStores stores : {BatchStores::cached, BatchStores::streamed}) {
       // The whole batch, and the batch less its first element, so that both

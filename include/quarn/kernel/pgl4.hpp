@@ -314,10 +314,10 @@ struct alignas(16) PGL4 {
 /// What PGL4::inverseReport() returns: the Newton–Schulz inverse and how its
 /// iteration ended.
 struct InverseReport {
-  PGL4 inverse;             ///< bit for bit PGL4::inverse(delta, max_iter)
-  std::uint32_t iterations; ///< iterations run, at most max_iter
-  double residual;          ///< largest |element of M_reg X - I|, NaNs ignored
-  bool converged;           ///< residual < 1e-12 and no NaN in M_reg X - I
+  PGL4 inverse;              ///< bit for bit PGL4::inverse(delta, max_iter)
+  std::uint32_t iterations;  ///< iterations run, at most max_iter
+  double residual;           ///< largest |element of M_reg X - I|, NaNs ignored
+  bool converged;            ///< residual < 1e-12 and no NaN in M_reg X - I
 };
 
 namespace detail {
