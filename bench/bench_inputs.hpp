@@ -35,18 +35,23 @@ class Random {
 };
 
 // Points with coordinates in [-10, 10) and a weight in [0.5, 2): no
-// degenerate norms and no points at infinity.
+// degenerate norms and no points at infinity. The pool_size entries from
+// points() are the first of makePoints(n) for any larger n; likewise below.
 const std::vector<quarn_kernel::HomVec4>& points();
+std::vector<quarn_kernel::HomVec4> makePoints(std::size_t n);
 
 // Well-conditioned projective transforms: the identity plus entries in
 // [-0.25, 0.25), so the inverse converges in a typical number of steps.
 const std::vector<quarn_kernel::PGL4>& matrices();
+std::vector<quarn_kernel::PGL4> makeMatrices(std::size_t n);
 
 // Positive doubles spread over many binades, for the inverse square root.
 const std::vector<double>& positives();
+std::vector<double> makePositives(std::size_t n);
 
 // Single-precision 4-vectors with lanes in [-10, 10).
 const std::vector<quarn_kernel::SimdVec4>& lanes();
+std::vector<quarn_kernel::SimdVec4> makeLanes(std::size_t n);
 
 // `n` points like those of points(), written into `out` (resized to n).
 void fillCloud(std::vector<quarn_kernel::HomVec4>& out, std::size_t n, std::uint64_t seed);

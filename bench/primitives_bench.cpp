@@ -1,21 +1,33 @@
 // Each primitive of quarn beside its counterpart in Eigen 3.4 and glm 0.9.9.
 // Benchmark names read "<operation>/<library>"; scripts/bench-report.py
-// divides the quarn time by the faster of the others.
+// divides the quarn time by the fastest peer's, and by the fastest peer's
+// among those that compute the same bits.
 //
 // Every loop has the same shape: the operands come from a pool of 64 inputs
 // walked with a wrapping index (so nothing is known when the program is
 // built), and the result goes through benchmark::DoNotOptimize (so nothing is
 // dropped as dead code).
+//
+// Whether a peer rounds as quarn does is measured, not assumed: before the
+// timing, each peer and quarn run on the same 4096 ordinary inputs (drawn like
+// the pools), and a peer whose every result has quarn's bit pattern gets the
+// counter same_as_<operation> = 1, otherwise 0. A peer that sums in another
+// order, or multiplies by a reciprocal where quarn divides, differs on almost
+// every input. (The check leaves out signed zeros: a peer whose sums start at
+// the first term rather than at +0.0 gives -0.0 where every term is -0.0.)
 #include <benchmark/benchmark.h>
 
 #include <Eigen/Dense>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <quarn/kernel.hpp>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_inputs.hpp"
@@ -24,30 +36,16 @@ namespace {
 
 using namespace quarn_kernel;
 using quarn_bench::pool_mask;
+using quarn_bench::pool_size;
 
 // The inverse of quarn iterates; its counterparts are closed forms. With no
 // regularisation and this cap, every pool matrix converges before the cap.
 constexpr double inverse_delta = 0.0;
 constexpr std::uint32_t inverse_max_iter = 100;
 
-// Runs `op` on pool entries i and i + 1 (unary operations ignore the second).
-template <typename T, typename Op>
-void cycle(benchmark::State& state, const std::vector<T>& pool, Op op) {
-  std::size_t i = 0;
-  for (auto _ : state) {
-    auto result = op(pool[i], pool[(i + 1) & pool_mask]);
-    benchmark::DoNotOptimize(result);
-    i = (i + 1) & pool_mask;
-  }
-}
+constexpr std::size_t check_size = 4096;
 
-template <typename T, typename Op>
-void add(const char* name, const std::vector<T>& pool, Op op) {
-  benchmark::RegisterBenchmark(name,
-                               [&pool, op](benchmark::State& state) { cycle(state, pool, op); });
-}
-
-// The same values in the peers' types.
+// The same values in every library's types.
 template <typename To, typename From, typename Convert>
 std::vector<To> convert(const std::vector<From>& from, Convert f) {
   std::vector<To> out;
@@ -59,10 +57,16 @@ std::vector<To> convert(const std::vector<From>& from, Convert f) {
 }
 
 struct Pools {
-  const std::vector<HomVec4>& points = quarn_bench::points();
-  const std::vector<PGL4>& matrices = quarn_bench::matrices();
-  const std::vector<double>& positives = quarn_bench::positives();
-  const std::vector<SimdVec4>& lanes = quarn_bench::lanes();
+  explicit Pools(std::size_t n)
+      : points{quarn_bench::makePoints(n)},
+        matrices{quarn_bench::makeMatrices(n)},
+        positives{quarn_bench::makePositives(n)},
+        lanes{quarn_bench::makeLanes(n)} {}
+
+  std::vector<HomVec4> points;
+  std::vector<PGL4> matrices;
+  std::vector<double> positives;
+  std::vector<SimdVec4> lanes;
 
   std::vector<Eigen::Vector4d> eigen_points = convert<Eigen::Vector4d>(points, [](HomVec4 p) {
     return Eigen::Vector4d{p.x, p.y, p.z, p.w};
@@ -86,125 +90,285 @@ struct Pools {
   });
 };
 
-// Iterations the inverse takes on `m`: the smallest cap that gives the same
-// bits as an ample one (the loop returns as soon as it has converged).
-std::uint32_t inverseIterations(const PGL4& m) {
-  const PGL4 full = m.inverse(inverse_delta, inverse_max_iter);
-  for (std::uint32_t k = 0; k < inverse_max_iter; ++k) {
-    if (m.inverse(inverse_delta, k).data == full.data) {
-      return k;
+const Pools& timed() {
+  static const Pools p{pool_size};
+  return p;
+}
+
+const Pools& checked() {
+  static const Pools p{check_size};
+  return p;
+}
+
+// ---- Bit patterns of results, in every library's types ----------------------
+
+using Bits = std::vector<std::uint64_t>;
+
+Bits bitsOf(double v) {
+  return {std::bit_cast<std::uint64_t>(v)};
+}
+Bits bitsOf(float v) {
+  return {std::bit_cast<std::uint32_t>(v)};
+}
+template <typename T>
+Bits bitsOfEach(const T* v, std::size_t n) {
+  Bits out;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Bits b = bitsOf(v[i]);
+    out.insert(out.end(), b.begin(), b.end());
+  }
+  return out;
+}
+Bits bitsOf(HomVec4 v) {
+  return bitsOfEach(&v.x, 4);
+}
+Bits bitsOf(const PGL4& m) {
+  return bitsOfEach(m.data.data(), 16);
+}
+Bits bitsOf(SimdVec4 v) {
+  Bits out;
+  for (int i = 0; i < 4; ++i) {
+    out.push_back(std::bit_cast<std::uint32_t>(static_cast<float>(v[i])));
+  }
+  return out;
+}
+Bits bitsOf(const Eigen::Vector4d& v) {
+  return bitsOfEach(v.data(), 4);
+}
+Bits bitsOf(const Eigen::Matrix4d& m) {
+  return bitsOfEach(m.data(), 16);
+}
+Bits bitsOf(const Eigen::Vector4f& v) {
+  return bitsOfEach(v.data(), 4);
+}
+Bits bitsOf(const glm::dvec4& v) {
+  return bitsOfEach(glm::value_ptr(v), 4);
+}
+Bits bitsOf(const glm::dmat4& m) {
+  return bitsOfEach(glm::value_ptr(m), 16);
+}
+Bits bitsOf(const glm::vec4& v) {
+  return bitsOfEach(glm::value_ptr(v), 4);
+}
+
+// ---- Benchmarks -------------------------------------------------------------
+
+// One library's form of an operation: op(first[i], second[i + 1]) over two
+// pools (the same pool twice for most; unary operations ignore the second).
+template <typename A, typename B, typename Op>
+struct Form {
+  const char* library;
+  std::vector<A> Pools::*first;
+  std::vector<B> Pools::*second;
+  Op op;
+};
+
+template <typename A, typename B, typename Op>
+Form<A, B, Op> form(const char* library, std::vector<A> Pools::*first,
+                    std::vector<B> Pools::*second, Op op) {
+  return {library, first, second, op};
+}
+
+template <typename A, typename B, typename Op>
+void timeLoop(benchmark::State& state, const Form<A, B, Op>& f) {
+  const std::vector<A>& first = timed().*f.first;
+  const std::vector<B>& second = timed().*f.second;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    auto result = f.op(first[i], second[(i + 1) & pool_mask]);
+    benchmark::DoNotOptimize(result);
+    i = (i + 1) & pool_mask;
+  }
+}
+
+// Whether `peer` gives quarn's bit patterns on every checked input.
+template <typename Q, typename P>
+bool sameBits(const Q& quarn, const P& peer) {
+  const Pools& c = checked();
+  for (std::size_t i = 0; i < check_size; ++i) {
+    const std::size_t j = (i + 1) % check_size;
+    if (bitsOf(quarn.op((c.*quarn.first)[i], (c.*quarn.second)[j])) !=
+        bitsOf(peer.op((c.*peer.first)[i], (c.*peer.second)[j]))) {
+      return false;
     }
   }
-  return inverse_max_iter;
+  return true;
+}
+
+template <typename F>
+void addTimed(const std::string& name, const F& f) {
+  benchmark::RegisterBenchmark(name.c_str(), [f](benchmark::State& state) { timeLoop(state, f); });
+}
+
+using Counters = std::vector<std::pair<std::string, double>>;
+
+// A peer's form as "<operation>/<library>", with its same_as_... counters.
+template <typename F>
+void addPeer(const std::string& operation, const F& peer, const Counters& counters) {
+  benchmark::RegisterBenchmark((operation + "/" + peer.library).c_str(),
+                               [peer, counters](benchmark::State& state) {
+                                 timeLoop(state, peer);
+                                 for (const auto& [name, value] : counters) {
+                                   state.counters[name] = value;
+                                 }
+                               });
+}
+
+template <typename Q, typename P>
+std::pair<std::string, double> sameAs(const std::string& operation, const Q& quarn, const P& peer) {
+  return {"same_as_" + operation, sameBits(quarn, peer) ? 1.0 : 0.0};
+}
+
+// quarn's form and each peer's, as "<operation>/<library>".
+template <typename Q, typename... Peers>
+void compare(const std::string& operation, const Q& quarn, const Peers&... peers) {
+  addTimed(operation + "/quarn", quarn);
+  (addPeer(operation, peers, {sameAs(operation, quarn, peers)}), ...);
+}
+
+// Iterations the inverse takes on `m`, as inverseReport counts them.
+double meanInverseIterations() {
+  double total = 0.0;
+  for (const PGL4& m : timed().matrices) {
+    total += m.inverseReport(inverse_delta, inverse_max_iter).iterations;
+  }
+  return total / static_cast<double>(timed().matrices.size());
 }
 
 void registerAll() {
-  static const Pools p;
+  using P = Pools;
 
-  add("normalize/quarn", p.points, [](HomVec4 a, HomVec4) { return a.normalize(); });
-  add("normalize/eigen", p.eigen_points,
-      [](const Eigen::Vector4d& a, const Eigen::Vector4d&) -> Eigen::Vector4d {
-        return a.normalized();
-      });
-  add("normalize/glm", p.glm_points, [](glm::dvec4 a, glm::dvec4) { return glm::normalize(a); });
+  compare("normalize",
+          form("quarn", &P::points, &P::points, [](HomVec4 a, HomVec4) { return a.normalize(); }),
+          form("eigen", &P::eigen_points, &P::eigen_points,
+               [](const Eigen::Vector4d& a, const Eigen::Vector4d&) -> Eigen::Vector4d {
+                 return a.normalized();
+               }),
+          form("glm", &P::glm_points, &P::glm_points,
+               [](glm::dvec4 a, glm::dvec4) { return glm::normalize(a); }));
 
-  add("dot/quarn", p.points, [](HomVec4 a, HomVec4 b) { return a.dot(b); });
-  add("dot/eigen", p.eigen_points,
-      [](const Eigen::Vector4d& a, const Eigen::Vector4d& b) { return a.dot(b); });
-  add("dot/glm", p.glm_points, [](glm::dvec4 a, glm::dvec4 b) { return glm::dot(a, b); });
+  compare("dot",
+          form("quarn", &P::points, &P::points, [](HomVec4 a, HomVec4 b) { return a.dot(b); }),
+          form("eigen", &P::eigen_points, &P::eigen_points,
+               [](const Eigen::Vector4d& a, const Eigen::Vector4d& b) { return a.dot(b); }),
+          form("glm", &P::glm_points, &P::glm_points,
+               [](glm::dvec4 a, glm::dvec4 b) { return glm::dot(a, b); }));
 
-  add("mul/quarn", p.matrices, [](const PGL4& a, const PGL4& b) { return PGL4::mul(a, b); });
-  add("mul/eigen", p.eigen_matrices, [](const Eigen::Matrix4d& a, const Eigen::Matrix4d& b) {
-    Eigen::Matrix4d r;
-    r.noalias() = a * b;
-    return r;
+  compare("mul",
+          form("quarn", &P::matrices, &P::matrices,
+               [](const PGL4& a, const PGL4& b) { return PGL4::mul(a, b); }),
+          form("eigen", &P::eigen_matrices, &P::eigen_matrices,
+               [](const Eigen::Matrix4d& a, const Eigen::Matrix4d& b) {
+                 Eigen::Matrix4d r;
+                 r.noalias() = a * b;
+                 return r;
+               }),
+          form("glm", &P::glm_matrices, &P::glm_matrices,
+               [](const glm::dmat4& a, const glm::dmat4& b) { return a * b; }));
+
+  // One matrix on one point.
+  compare(
+      "apply",
+      form("quarn", &P::matrices, &P::points, [](const PGL4& m, HomVec4 v) { return m.apply(v); }),
+      form("eigen", &P::eigen_matrices, &P::eigen_points,
+           [](const Eigen::Matrix4d& m, const Eigen::Vector4d& v) {
+             Eigen::Vector4d r;
+             r.noalias() = m * v;
+             return r;
+           }),
+      form("glm", &P::glm_matrices, &P::glm_points,
+           [](const glm::dmat4& m, glm::dvec4 v) { return m * v; }));
+
+  compare(
+      "det",
+      form("quarn", &P::matrices, &P::matrices, [](const PGL4& a, const PGL4&) { return a.det(); }),
+      form("eigen", &P::eigen_matrices, &P::eigen_matrices,
+           [](const Eigen::Matrix4d& a, const Eigen::Matrix4d&) { return a.determinant(); }),
+      form("glm", &P::glm_matrices, &P::glm_matrices,
+           [](const glm::dmat4& a, const glm::dmat4&) { return glm::determinant(a); }));
+
+  compare("transpose",
+          form("quarn", &P::matrices, &P::matrices,
+               [](const PGL4& a, const PGL4&) { return a.transpose(); }),
+          form("eigen", &P::eigen_matrices, &P::eigen_matrices,
+               [](const Eigen::Matrix4d& a, const Eigen::Matrix4d&) {
+                 Eigen::Matrix4d r = a.transpose();
+                 return r;
+               }),
+          form("glm", &P::glm_matrices, &P::glm_matrices,
+               [](const glm::dmat4& a, const glm::dmat4&) { return glm::transpose(a); }));
+
+  // The peers' inverses (cofactors scaled by a reciprocal of the
+  // determinant) stand beside all four of quarn's: the Newton-Schulz
+  // iteration, the same with its report, the adjugate and the closed form.
+  const auto eigen_inverse = form("eigen", &P::eigen_matrices, &P::eigen_matrices,
+                                  [](const Eigen::Matrix4d& a, const Eigen::Matrix4d&) {
+                                    Eigen::Matrix4d r = a.inverse();
+                                    return r;
+                                  });
+  const auto glm_inverse =
+      form("glm", &P::glm_matrices, &P::glm_matrices,
+           [](const glm::dmat4& a, const glm::dmat4&) { return glm::inverse(a); });
+  const auto newton_schulz =
+      form("quarn", &P::matrices, &P::matrices,
+           [](const PGL4& a, const PGL4&) { return a.inverse(inverse_delta, inverse_max_iter); });
+  const auto closed_form = form("quarn", &P::matrices, &P::matrices,
+                                [](const PGL4& a, const PGL4&) { return a.closedFormInverse(); });
+  benchmark::RegisterBenchmark("inverse/quarn", [newton_schulz](benchmark::State& state) {
+    timeLoop(state, newton_schulz);
+    state.counters["newton_schulz_iterations"] = meanInverseIterations();
   });
-  add("mul/glm", p.glm_matrices, [](const glm::dmat4& a, const glm::dmat4& b) { return a * b; });
+  addTimed("inverseReport/quarn",
+           form("quarn", &P::matrices, &P::matrices, [](const PGL4& a, const PGL4&) {
+             return a.inverseReport(inverse_delta, inverse_max_iter);
+           }));
+  addTimed("adjugate/quarn", form("quarn", &P::matrices, &P::matrices,
+                                  [](const PGL4& a, const PGL4&) { return a.adjugate(); }));
+  addTimed("closedFormInverse/quarn", closed_form);
+  addPeer("inverse", eigen_inverse,
+          {sameAs("inverse", newton_schulz, eigen_inverse),
+           sameAs("closedFormInverse", closed_form, eigen_inverse)});
+  addPeer("inverse", glm_inverse,
+          {sameAs("inverse", newton_schulz, glm_inverse),
+           sameAs("closedFormInverse", closed_form, glm_inverse)});
 
-  // One matrix on one point: the pools have the same length.
-  benchmark::RegisterBenchmark("apply/quarn", [](benchmark::State& state) {
-    std::size_t i = 0;
-    for (auto _ : state) {
-      HomVec4 r = p.matrices[i].apply(p.points[i]);
-      benchmark::DoNotOptimize(r);
-      i = (i + 1) & pool_mask;
-    }
-  });
-  benchmark::RegisterBenchmark("apply/eigen", [](benchmark::State& state) {
-    std::size_t i = 0;
-    for (auto _ : state) {
-      Eigen::Vector4d r;
-      r.noalias() = p.eigen_matrices[i] * p.eigen_points[i];
-      benchmark::DoNotOptimize(r);
-      i = (i + 1) & pool_mask;
-    }
-  });
-  benchmark::RegisterBenchmark("apply/glm", [](benchmark::State& state) {
-    std::size_t i = 0;
-    for (auto _ : state) {
-      glm::dvec4 r = p.glm_matrices[i] * p.glm_points[i];
-      benchmark::DoNotOptimize(r);
-      i = (i + 1) & pool_mask;
-    }
-  });
+  compare(
+      "fsDistance",
+      form("quarn", &P::points, &P::points, [](HomVec4 a, HomVec4 b) { return fsDistance(a, b); }),
+      form("eigen", &P::eigen_points, &P::eigen_points,
+           [](const Eigen::Vector4d& a, const Eigen::Vector4d& b) {
+             return std::acos(std::min(std::abs(a.dot(b)) / (a.norm() * b.norm()), 1.0));
+           }),
+      form("glm", &P::glm_points, &P::glm_points, [](glm::dvec4 a, glm::dvec4 b) {
+        return glm::acos(
+            glm::min(glm::abs(glm::dot(a, b)) / (glm::length(a) * glm::length(b)), 1.0));
+      }));
 
-  add("det/quarn", p.matrices, [](const PGL4& a, const PGL4&) { return a.det(); });
-  add("det/eigen", p.eigen_matrices,
-      [](const Eigen::Matrix4d& a, const Eigen::Matrix4d&) { return a.determinant(); });
-  add("det/glm", p.glm_matrices,
-      [](const glm::dmat4& a, const glm::dmat4&) { return glm::determinant(a); });
+  compare("cordicInvSqrt",
+          form("quarn", &P::positives, &P::positives,
+               [](double x, double) { return cordicInvSqrt(x); }),
+          form("std", &P::positives, &P::positives,
+               [](double x, double) { return 1.0 / std::sqrt(x); }),
+          form("glm", &P::positives, &P::positives,
+               [](double x, double) { return glm::inversesqrt(x); }));
 
-  add("transpose/quarn", p.matrices, [](const PGL4& a, const PGL4&) { return a.transpose(); });
-  add("transpose/eigen", p.eigen_matrices, [](const Eigen::Matrix4d& a, const Eigen::Matrix4d&) {
-    Eigen::Matrix4d r = a.transpose();
-    return r;
-  });
-  add("transpose/glm", p.glm_matrices,
-      [](const glm::dmat4& a, const glm::dmat4&) { return glm::transpose(a); });
+  compare(
+      "simdDot4",
+      form("quarn", &P::lanes, &P::lanes, [](SimdVec4 a, SimdVec4 b) { return simdDot4(a, b); }),
+      form("eigen", &P::eigen_lanes, &P::eigen_lanes,
+           [](const Eigen::Vector4f& a, const Eigen::Vector4f& b) { return a.dot(b); }),
+      form("glm", &P::glm_lanes, &P::glm_lanes,
+           [](glm::vec4 a, glm::vec4 b) { return glm::dot(a, b); }));
 
-  benchmark::RegisterBenchmark("inverse/quarn", [](benchmark::State& state) {
-    std::size_t i = 0;
-    for (auto _ : state) {
-      PGL4 r = p.matrices[i].inverse(inverse_delta, inverse_max_iter);
-      benchmark::DoNotOptimize(r);
-      i = (i + 1) & pool_mask;
-    }
-    double total = 0.0;
-    for (const PGL4& m : p.matrices) {
-      total += inverseIterations(m);
-    }
-    state.counters["iterations"] = total / static_cast<double>(p.matrices.size());
-  });
-  add("inverse/eigen", p.eigen_matrices, [](const Eigen::Matrix4d& a, const Eigen::Matrix4d&) {
-    Eigen::Matrix4d r = a.inverse();
-    return r;
-  });
-  add("inverse/glm", p.glm_matrices,
-      [](const glm::dmat4& a, const glm::dmat4&) { return glm::inverse(a); });
-
-  add("fsDistance/quarn", p.points, [](HomVec4 a, HomVec4 b) { return fsDistance(a, b); });
-  add("fsDistance/eigen", p.eigen_points, [](const Eigen::Vector4d& a, const Eigen::Vector4d& b) {
-    return std::acos(std::min(std::abs(a.dot(b)) / (a.norm() * b.norm()), 1.0));
-  });
-  add("fsDistance/glm", p.glm_points, [](glm::dvec4 a, glm::dvec4 b) {
-    return glm::acos(glm::min(glm::abs(glm::dot(a, b)) / (glm::length(a) * glm::length(b)), 1.0));
-  });
-
-  add("cordicInvSqrt/quarn", p.positives, [](double x, double) { return cordicInvSqrt(x); });
-  add("cordicInvSqrt/std", p.positives, [](double x, double) { return 1.0 / std::sqrt(x); });
-  add("cordicInvSqrt/glm", p.positives, [](double x, double) { return glm::inversesqrt(x); });
-
-  add("simdDot4/quarn", p.lanes, [](SimdVec4 a, SimdVec4 b) { return simdDot4(a, b); });
-  add("simdDot4/eigen", p.eigen_lanes,
-      [](const Eigen::Vector4f& a, const Eigen::Vector4f& b) { return a.dot(b); });
-  add("simdDot4/glm", p.glm_lanes, [](glm::vec4 a, glm::vec4 b) { return glm::dot(a, b); });
-
-  add("simdNormalize3/quarn", p.lanes, [](SimdVec4 a, SimdVec4) { return simdNormalize3(a); });
-  add("simdNormalize3/eigen", p.eigen_lanes,
-      [](const Eigen::Vector4f& a, const Eigen::Vector4f&) -> Eigen::Vector4f {
-        return a.normalized();
-      });
-  add("simdNormalize3/glm", p.glm_lanes, [](glm::vec4 a, glm::vec4) { return glm::normalize(a); });
+  compare(
+      "simdNormalize3",
+      form("quarn", &P::lanes, &P::lanes, [](SimdVec4 a, SimdVec4) { return simdNormalize3(a); }),
+      form("eigen", &P::eigen_lanes, &P::eigen_lanes,
+           [](const Eigen::Vector4f& a, const Eigen::Vector4f&) -> Eigen::Vector4f {
+             return a.normalized();
+           }),
+      form("glm", &P::glm_lanes, &P::glm_lanes,
+           [](glm::vec4 a, glm::vec4) { return glm::normalize(a); }));
 }
 
 const bool registered = (registerAll(), true);

@@ -139,6 +139,28 @@ Inputs makeInputs() {
   return in;
 }
 
+// Whether closedFormInverse gives `expected` through every kernel this
+// processor runs (NaN matching any NaN, as in the digest).
+bool sameOnEveryPath(const PGL4& m, const PGL4& expected) {
+  using detail::BatchPath;
+  for (const BatchPath path :
+       {BatchPath::portable, BatchPath::sse2, BatchPath::avx2, BatchPath::avx512}) {
+    if (!detail::batchPathSupported(path)) {
+      continue;
+    }
+    const PGL4 r = detail::closedFormInverseVia(path, m);
+    for (std::size_t i = 0; i < 16; ++i) {
+      const double a = r.data[i];
+      const double b = expected.data[i];
+      if (!(a != a && b != b) &&
+          std::bit_cast<std::uint64_t>(a) != std::bit_cast<std::uint64_t>(b)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 using Operation = std::function<void(Digest&, const Inputs&)>;
 
 // Runs `f` on every pair (a, b) where b walks the same list shifted by one.
@@ -246,6 +268,34 @@ const std::vector<std::pair<std::string_view, Operation>>& operations() {
          for (std::size_t i = 0; i < in.matrices.size(); ++i) {
            const double delta = (i % 3 == 0) ? 0.0 : (i % 3 == 1 ? 1e-10 : 1e-8);
            d.add(in.matrices[i].inverse(delta, static_cast<std::uint32_t>(i % 16)));
+         }
+       }},
+      {"PGL4.inverseReport",
+       [](Digest& d, const Inputs& in) {
+         for (std::size_t i = 0; i < in.matrices.size(); ++i) {
+           const double delta = (i % 3 == 0) ? 0.0 : (i % 3 == 1 ? 1e-10 : 1e-8);
+           const InverseReport r =
+               in.matrices[i].inverseReport(delta, static_cast<std::uint32_t>(i % 40));
+           d.add(r.inverse);
+           d.add(std::uint64_t{r.iterations});
+           d.add(r.residual);
+           d.add(r.converged);
+         }
+       }},
+      {"PGL4.adjugate",
+       [](Digest& d, const Inputs& in) {
+         for (const PGL4& m : in.matrices) {
+           d.add(m.adjugate());
+         }
+       }},
+      {"PGL4.closedFormInverse",
+       [](Digest& d, const Inputs& in) {
+         for (const PGL4& m : in.matrices) {
+           const PGL4 inverse = m.closedFormInverse();
+           d.add(inverse);
+           // Every kernel this processor runs gives the same bits, so the
+           // digest does not depend on which ones it has.
+           d.add(sameOnEveryPath(m, inverse));
          }
        }},
       {"pglTranslate/pglScale/pglRotateZ",

@@ -240,6 +240,14 @@ void compareMatrices(const PGL4& m, const PGL4& n, HomVec4 v, double delta, doub
   require(same(m.det(), ref::det(rm)), "det");
   require(same(m.normalizeDet(), ref::normalizeDet(rm)), "normalizeDet");
   require(same(m.inverse(delta, max_iter), ref::inverse(rm, delta, max_iter)), "inverse");
+  require(same(m.adjugate(), ref::adjugate(rm)), "adjugate");
+  require(same(m.closedFormInverse(), ref::closedFormInverse(rm)), "closedFormInverse");
+  const InverseReport report = m.inverseReport(delta, max_iter);
+  const ref::InverseReport ref_report = ref::inverseReport(rm, delta, max_iter);
+  require(same(report.inverse, ref_report.inverse), "inverseReport.inverse");
+  require(report.iterations == ref_report.iterations, "inverseReport.iterations");
+  require(same(report.residual, ref_report.residual), "inverseReport.residual");
+  require(report.converged == ref_report.converged, "inverseReport.converged");
   require(same(computeResonance(m), ref::resonance(rm)), "computeResonance");
   require(same(computeProjector(m, delta), ref::projector(rm, delta)), "computeProjector");
   require(same(deformedTensorProduct(m, n, epsilon), ref::deformedTensorProduct(rm, rn, epsilon)),
@@ -383,6 +391,9 @@ void compareBatches(const PGL4& m, std::span<const HomVec4> a, std::span<const H
     if (!detail::batchPathSupported(path)) {
       continue;
     }
+    // The closed-form inverse's kernel for this instruction set.
+    require(same(detail::closedFormInverseVia(path, m), toRef(m.closedFormInverse())),
+            "closedFormInverse kernel differs from the scalar one");
     for (const BatchStores stores : {BatchStores::cached, BatchStores::streamed}) {
       // The whole batch, and the batch less its first element, so that both
       // parities of length meet each path's tail, and the three-double

@@ -1,18 +1,22 @@
 #!/usr/bin/env python3
 """Ratio tables and throughput plots from quarn-bench's JSON output.
 
-    scripts/bench-report.py --run "Release=build/bench-results/bench-primitives.json,..." \\
-        --run "Release -march=native=build/bench-results/bench-native-primitives.json,..." \\
+    scripts/bench-report.py --run "Release=round-01.json,...,round-30.json,batch.json" \\
+        --run "Release -march=native=..." \\
         [--markdown OUT.md] [--svg-dir DIR] [--docs docs/performance.md]
 
 Each --run names one flag set and the JSON files of its benchmark runs,
-separated by commas. The script
-prints, per run, the time of each primitive of quarn beside Eigen and glm and
-the ratio quarn / faster peer, the inverse against quarn's own mul, and the
-batch operations' bandwidth beside memcpy. --svg-dir writes one plot of
-throughput against cloud size per run; --docs replaces the generated part of
-docs/performance.md (between its "generated" markers) with the tables and
-links to the plots. Standard library only.
+separated by commas. Each file of primitives is one round: every benchmark
+ran once in it, in random order, so quarn and a peer measured in the same
+file are paired. The script prints, per run, the CPU time of each primitive
+of quarn beside Eigen and glm with its spread, the per-round ratio to the
+fastest peer and to the fastest peer that computes quarn's bits (the
+benchmark program checks that, counter same_as_<operation>), quarn's own
+ratios (inverseReport against inverse), and the batch operations' bandwidth
+beside memcpy. --svg-dir writes one plot of throughput against cloud size
+per run; --docs replaces the generated part of docs/performance.md (between
+its "generated" markers) with the tables and links to the plots. Standard
+library only.
 """
 
 import argparse
@@ -24,59 +28,89 @@ import re
 import statistics
 import sys
 
-# Primitive -> (target ratio or None, note). A ratio is quarn / faster peer.
+# Operation -> (benchmark family of its peers, target). Targets:
+#   "same": at most 1.0x the fastest peer that computes quarn's bits;
+#   ("eigen", r): at most r times Eigen's time; None: shown, no target.
 PRIMITIVES = [
-    ("normalize", 1.0),
-    ("dot", 1.0),
-    ("mul", 1.0),
-    ("apply", 1.0),
-    ("det", 1.0),
-    ("transpose", 1.0),
-    ("inverse", None),
-    ("fsDistance", None),
-    ("cordicInvSqrt", None),
-    ("simdNormalize3", None),
-    ("simdDot4", None),
+    ("normalize", "normalize", "same"),
+    ("dot", "dot", "same"),
+    ("mul", "mul", "same"),
+    ("apply", "apply", "same"),
+    ("det", "det", "same"),
+    ("transpose", "transpose", "same"),
+    ("adjugate", "inverse", ("eigen", 1.0)),
+    ("closedFormInverse", "inverse", ("eigen", 1.0)),
+    ("inverse", "inverse", None),
+    ("fsDistance", "fsDistance", None),
+    ("cordicInvSqrt", "cordicInvSqrt", None),
+    ("simdNormalize3", "simdNormalize3", None),
+    ("simdDot4", "simdDot4", None),
 ]
-INVERSE_TARGET = 35.0  # inverse / quarn's own mul
+PEERS = [("eigen", "Eigen"), ("glm", "glm")]
+# quarn against itself: (numerator, denominator, target)
+OWN_RATIOS = [("inverseReport", "inverse", 1.05), ("inverse", "mul", 35.0)]
 BATCH_OPS = ["apply", "normalize", "cartesian3", "fsDistance"]
 BATCH_TARGET_POINTS = 4 * 1024 * 1024
 BATCH_TARGET = 0.8  # batch apply bandwidth / memcpy bandwidth
 
 
-def load(path):
-    """name -> {"time": median ns, "bps": median bytes/s, "counters": {...}}."""
-    with open(path) as f:
-        data = json.load(f)
+# ---- Loading -------------------------------------------------------------------
+
+
+def load(paths):
+    """name -> [sample], a sample being a dict with the keys round, cpu, real
+    (both in ns), bps (bytes per second, batch only) and counters."""
     samples = collections.defaultdict(list)
-    for b in data["benchmarks"]:
-        if b.get("run_type") == "aggregate":
-            continue
-        if b.get("error_occurred"):
-            continue
-        name = re.sub(r"/real_time$", "", b.get("run_name", b["name"]))
-        samples[name].append(b)
-    out = {}
-    for name, runs in samples.items():
-        scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[runs[0].get("time_unit", "ns")]
-        entry = {"time": statistics.median(r["real_time"] * scale for r in runs),
-                 "repetitions": len(runs)}
-        if "bytes_per_second" in runs[0]:
-            entry["bps"] = statistics.median(r["bytes_per_second"] for r in runs)
-        counters = {}
-        for key, value in runs[0].items():
-            if key not in ("name", "run_name", "run_type", "repetitions", "repetition_index",
-                           "threads", "iterations", "real_time", "cpu_time", "time_unit",
-                           "bytes_per_second", "family_index", "per_family_instance_index",
-                           "aggregate_name", "aggregate_unit", "label", "error_occurred",
-                           "error_message") and isinstance(value, (int, float)):
-                counters[key] = value
-        entry["counters"] = counters
-        out[name] = entry
-    return data.get("context", {}), out
+    contexts = []
+    for index, path in enumerate(paths):
+        with open(path) as f:
+            data = json.load(f)
+        contexts.append((os.path.basename(path), data.get("context", {})))
+        for b in data["benchmarks"]:
+            if b.get("run_type") == "aggregate" or b.get("error_occurred"):
+                continue
+            name = re.sub(r"/real_time$", "", b.get("run_name", b["name"]))
+            scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
+            counters = {k: v for k, v in b.items()
+                        if (k.startswith("same_as_") or k == "newton_schulz_iterations")
+                        and isinstance(v, (int, float))}
+            samples[name].append({
+                "round": (index, b.get("repetition_index", 0)),
+                "cpu": b["cpu_time"] * scale,
+                "real": b["real_time"] * scale,
+                "bps": b.get("bytes_per_second"),
+                "counters": counters,
+            })
+    return samples, contexts
 
 
-def fmt_time(ns):
+def quartiles(values):
+    values = sorted(values)
+    if len(values) == 1:
+        return values[0], values[0], values[0]
+    q1, q2, q3 = statistics.quantiles(values, n=4, method="inclusive")
+    return q1, q2, q3
+
+
+def time_stats(samples):
+    return quartiles([s["cpu"] for s in samples])
+
+
+def paired_ratios(ours, theirs):
+    """quarn / peer within each round both ran in."""
+    by_round = {s["round"]: s["cpu"] for s in theirs}
+    return [s["cpu"] / by_round[s["round"]] for s in ours if s["round"] in by_round]
+
+
+def rounds_of(results):
+    return max((len(v) for k, v in results.items() if not k.startswith("batch_")), default=0)
+
+
+
+# ---- Formatting ------------------------------------------------------------------
+
+
+def fmt_ns(ns):
     if ns >= 1000:
         return f"{ns / 1000:.2f} µs"
     if ns >= 10:
@@ -84,87 +118,127 @@ def fmt_time(ns):
     return f"{ns:.2f} ns"
 
 
-def primitive_rows(results):
-    rows = []
-    for op, target in PRIMITIVES:
-        ours = results.get(f"{op}/quarn")
-        if ours is None:
-            continue
-        peers = {lib: results[f"{op}/{lib}"]["time"]
-                 for lib in ("eigen", "glm", "std") if f"{op}/{lib}" in results}
-        best_lib = min(peers, key=peers.get) if peers else None
-        ratio = ours["time"] / peers[best_lib] if best_lib else None
-        rows.append({"op": op, "ours": ours["time"], "peers": peers, "best": best_lib,
-                     "ratio": ratio, "target": target,
-                     "iterations": ours["counters"].get("iterations")})
-    return rows
+def fmt_time(stats):
+    q1, median, q3 = stats
+    spread = (q3 - q1) / 2 / median * 100 if median else 0.0
+    return f"{fmt_ns(median)} ±{spread:.1f} %"
+
+
+def fmt_ratio(ratios):
+    q1, median, q3 = quartiles(ratios)
+    return f"{median:.2f}× [{q1:.2f}, {q3:.2f}]", median
 
 
 def verdict(ratio, target, at_most=True):
-    if target is None or ratio is None:
-        return ""
     ok = ratio <= target if at_most else ratio >= target
     return "met" if ok else "**missed**"
 
 
-def primitive_table(runs):
-    names = [name for name, _ in runs]
-    lines = ["| operation | " + " | ".join(
-        f"{n}: quarn | {n}: Eigen | {n}: glm | {n}: ratio" for n in names) + " | target |",
-        "|---|" + "---:|---:|---:|---:|" * len(names) + "---|"]
-    all_rows = [dict((r["op"], r) for r in primitive_rows(res)) for _, res in runs]
-    for op, target in PRIMITIVES:
-        cells = []
-        present = False
-        for rows in all_rows:
-            r = rows.get(op)
-            if r is None:
-                cells += ["", "", "", ""]
-                continue
-            present = True
-            eigen = r["peers"].get("eigen")
-            glm = r["peers"].get("glm")
-            if op == "cordicInvSqrt":
-                # Its counterpart is 1.0 / std::sqrt(x) (and glm::inversesqrt).
-                eigen = r["peers"].get("std")
-            ratio = f"{r['ratio']:.2f}×" if r["ratio"] is not None else ""
-            mark = verdict(r["ratio"], target)
-            cells += [fmt_time(r["ours"]), fmt_time(eigen) if eigen else "",
-                      fmt_time(glm) if glm else "", f"{ratio} {mark}".strip()]
-        if not present:
+# ---- Primitive tables ------------------------------------------------------------
+
+
+def primitive_rows(results):
+    rows = []
+    for op, family, target in PRIMITIVES:
+        ours = results.get(f"{op}/quarn")
+        if not ours:
             continue
-        label = op
-        if op == "inverse":
-            its = next((rows[op]["iterations"] for rows in all_rows if op in rows), None)
-            if its:
-                label += f" ({its:.1f} iterations)"
-        if op == "cordicInvSqrt":
-            label += " (Eigen column: 1/std::sqrt)"
-        lines.append(f"| {label} | " + " | ".join(cells) +
-                     f" | {'≤ ' + format(target, '.1f') + '×' if target else '—'} |")
-    # The inverse against our own product.
-    cells = []
-    for _, res in runs:
-        inv, mul = res.get("inverse/quarn"), res.get("mul/quarn")
-        if inv and mul:
-            r = inv["time"] / mul["time"]
-            cells.append(f"{r:.1f}× {verdict(r, INVERSE_TARGET)}")
+        peers = {}
+        for lib in ("eigen", "glm", "std"):
+            peer = results.get(f"{family}/{lib}")
+            if peer:
+                same = peer[0]["counters"].get(f"same_as_{op}", 0.0) == 1.0
+                peers[lib] = {"samples": peer, "stats": time_stats(peer), "same": same}
+        rows.append({"op": op, "ours": ours, "stats": time_stats(ours), "peers": peers,
+                     "target": target,
+                     "iterations": ours[0]["counters"].get("newton_schulz_iterations")})
+    return rows
+
+
+def fastest(peers, only_same=False):
+    chosen = {lib: p for lib, p in peers.items() if p["same"] or not only_same}
+    if not chosen:
+        return None
+    return min(chosen, key=lambda lib: chosen[lib]["stats"][1])
+
+
+def primitive_table(results):
+    lines = ["| operation | quarn | Eigen | glm | quarn ÷ fastest peer "
+             "| quarn ÷ fastest peer with quarn's bits | target |",
+             "|---|---:|---:|---:|---:|---:|---|"]
+    for row in primitive_rows(results):
+        op, peers = row["op"], row["peers"]
+        cells = [fmt_time(row["stats"])]
+        for lib, _ in PEERS:
+            if op == "cordicInvSqrt" and lib == "eigen":
+                lib = "std"  # 1.0 / std::sqrt(x) stands in the Eigen column
+            p = peers.get(lib)
+            cells.append(fmt_time(p["stats"]) + (" ≡" if p["same"] else "") if p else "")
+        label = dict(PEERS + [("std", "1/std::sqrt")])
+        best = fastest(peers)
+        if best:
+            text, _ = fmt_ratio(paired_ratios(row["ours"], peers[best]["samples"]))
+            cells.append(f"{text} {label[best]}")
         else:
             cells.append("")
-    lines.append("| inverse / quarn's mul | " +
-                 " | ".join(f" | | | {c}" for c in cells) + f" | ≤ {INVERSE_TARGET:.0f}× |")
+        best_same = fastest(peers, only_same=True)
+        same_ratio = None
+        if best_same:
+            text, same_ratio = fmt_ratio(paired_ratios(row["ours"], peers[best_same]["samples"]))
+            cells.append(f"{text} {label[best_same]}")
+        else:
+            cells.append("none has them")
+        target = row["target"]
+        if target == "same":
+            goal = "≤ 1.0× same-bits peer: "
+            goal += verdict(same_ratio, 1.0) if same_ratio is not None else "no such peer"
+        elif isinstance(target, tuple):
+            lib, limit = target
+            _, ratio = fmt_ratio(paired_ratios(row["ours"], peers[lib]["samples"]))
+            goal = f"≤ {limit:.1f}× {label[lib]}'s inverse: {verdict(ratio, limit)}"
+        else:
+            goal = "—"
+        name = op
+        if op == "inverse" and row["iterations"]:
+            name += f" (Newton–Schulz, {row['iterations']:.1f} iterations on average)"
+        if op in ("adjugate", "closedFormInverse"):
+            name += " (peers: their inverse)"
+        lines.append(f"| {name} | " + " | ".join(cells) + f" | {goal} |")
     return "\n".join(lines)
 
 
+def own_ratio_table(runs):
+    names = [name for name, _ in runs]
+    lines = ["| ratio | " + " | ".join(names) + " | target |",
+             "|---|" + "---:|" * len(names) + "---|"]
+    for num, den, target in OWN_RATIOS:
+        cells = []
+        for _, res in runs:
+            a, b = res.get(f"{num}/quarn"), res.get(f"{den}/quarn")
+            if a and b:
+                text, ratio = fmt_ratio(paired_ratios(a, b))
+                cells.append(f"{text} {verdict(ratio, target)}")
+            else:
+                cells.append("")
+        lines.append(f"| {num} ÷ {den} | " + " | ".join(cells) + f" | ≤ {target:g}× |")
+    return "\n".join(lines)
+
+
+# ---- Batch tables ----------------------------------------------------------------
+
+
 def batch_series(results, op):
-    """library -> sorted [(points, bytes/s)]"""
+    """library -> sorted [(points, median bytes/s, repetitions)]"""
     series = collections.defaultdict(list)
     prefix = f"batch_{op}/"
-    for name, entry in results.items():
-        if not name.startswith(prefix) or "bps" not in entry:
+    for name, samples in results.items():
+        if not name.startswith(prefix):
+            continue
+        values = [s["bps"] for s in samples if s["bps"]]
+        if not values:
             continue
         lib, points = name[len(prefix):].rsplit("/", 1)
-        series[lib].append((int(points), entry["bps"]))
+        series[lib].append((int(points), statistics.median(values), len(values)))
     for lib in series:
         series[lib].sort()
     return series
@@ -174,32 +248,6 @@ def gbs(v):
     return f"{v / 1e9:.1f}"
 
 
-def batch_table(runs):
-    out = []
-    for run_name, res in runs:
-        copy = dict(batch_series(res, "copy").get("memcpy", []))
-        sizes = sorted(copy)
-        if not sizes:
-            continue
-        out.append(f"\n**{run_name}** — GB/s (bytes read + bytes written), by cloud size in points:\n")
-        out.append("| operation / library | " + " | ".join(human(s) for s in sizes) + " |")
-        out.append("|---|" + "---:|" * len(sizes))
-        out.append("| copy / memcpy | " + " | ".join(gbs(copy[s]) for s in sizes) + " |")
-        for op in BATCH_OPS:
-            series = batch_series(res, op)
-            for lib in sorted(series, key=lambda l: (l != "quarn", not l.startswith("quarn"), l)):
-                d = dict(series[lib])
-                out.append(f"| {op} / {lib} | " +
-                           " | ".join(gbs(d[s]) if s in d else "" for s in sizes) + " |")
-        apply = dict(batch_series(res, "apply").get("quarn", []))
-        if BATCH_TARGET_POINTS in apply and BATCH_TARGET_POINTS in copy:
-            r = apply[BATCH_TARGET_POINTS] / copy[BATCH_TARGET_POINTS]
-            out.append(f"\nBatch apply over {human(BATCH_TARGET_POINTS)} points: "
-                       f"{r:.2f}× the bandwidth of memcpy "
-                       f"(target ≥ {BATCH_TARGET}×: {verdict(r, BATCH_TARGET, at_most=False)}).")
-    return "\n".join(out)
-
-
 def human(points):
     for unit, size in (("Mi", 1 << 20), ("Ki", 1 << 10)):
         if points >= size and points % size == 0:
@@ -207,37 +255,101 @@ def human(points):
     return str(points)
 
 
-# ---- SVG ---------------------------------------------------------------------
+def batch_table(run_name, res):
+    copy = {p: v for p, v, _ in batch_series(res, "copy").get("memcpy", [])}
+    sizes = sorted(copy)
+    if not sizes:
+        return ""
+    out = [f"\n**{run_name}**: GB/s (bytes read + bytes written), by cloud size in points:\n",
+           "| operation / library | " + " | ".join(human(s) for s in sizes) + " |",
+           "|---|" + "---:|" * len(sizes),
+           "| copy / memcpy | " + " | ".join(gbs(copy[s]) for s in sizes) + " |"]
+    for op in BATCH_OPS:
+        series = batch_series(res, op)
+        for lib in sorted(series, key=lambda l: (l != "quarn", not l.startswith("quarn"), l)):
+            d = {p: v for p, v, _ in series[lib]}
+            out.append(f"| {op} / {lib} | " +
+                       " | ".join(gbs(d[s]) if s in d else "" for s in sizes) + " |")
+    apply = res.get(f"batch_apply/quarn/{BATCH_TARGET_POINTS}")
+    copied = res.get(f"batch_copy/memcpy/{BATCH_TARGET_POINTS}")
+    if apply and copied:
+        by_round = {s["round"]: s["bps"] for s in copied}
+        ratios = [s["bps"] / by_round[s["round"]] for s in apply if s["round"] in by_round]
+        q1, r, q3 = quartiles(ratios)
+        out.append(f"\nBatch apply over {human(BATCH_TARGET_POINTS)} points: "
+                   f"{r:.2f}× [{q1:.2f}, {q3:.2f}] the bandwidth of memcpy in the same round "
+                   f"(target ≥ {BATCH_TARGET}×: {verdict(r, BATCH_TARGET, at_most=False)}).")
+    return "\n".join(out)
+
+
+def batch_rounds(res):
+    counts = {n for op in BATCH_OPS + ["copy"] for s in batch_series(res, op).values()
+              for _, _, n in s}
+    return sorted(counts)
+
+
+def batch_spread(res):
+    """Half the interquartile range over the rounds, relative to the median,
+    of every cell of the batch table: (median, largest), in per cent."""
+    spreads = []
+    for name, samples in res.items():
+        values = [s["bps"] for s in samples if s["bps"]]
+        if name.startswith("batch_") and len(values) > 1:
+            q1, median, q3 = quartiles(values)
+            spreads.append((q3 - q1) / 2 / median * 100)
+    if not spreads:
+        return None
+    return statistics.median(spreads), max(spreads)
+
+
+# ---- SVG ---------------------------------------------------------------------------
 
 COLOURS = {"memcpy": "#000000", "quarn": "#d62728", "quarn-avx512": "#ff7f0e",
            "quarn-avx2": "#bcbd22", "quarn-sse2": "#8c564b", "quarn-portable": "#7f7f7f",
-           "quarn-streamed": "#e377c2", "eigen": "#1f77b4", "eigen-lazy": "#17becf",
+           "quarn-streamed": "#e377c2", "eigen": "#1f77b4", "eigen-lazy": "#9467bd",
            "glm": "#2ca02c"}
+OTHER_COLOUR = "#17becf"
+CHAR_WIDTH = 6.6  # a generous estimate of the width of one character at 11 px
 
 
 def svg_plot(title, res):
     ops = [op for op in BATCH_OPS if batch_series(res, op)]
     copy = batch_series(res, "copy").get("memcpy", [])
-    panel_w, panel_h = 430, 300
-    margin_l, margin_r, margin_t, margin_b = 60, 20, 40, 50
+    panel_w, panel_h = 450, 300
+    margin_l, margin_r, margin_t, margin_b = 70, 40, 40, 50
     cols = 2
     rows = (len(ops) + cols - 1) // cols
     width = cols * panel_w
-    height = rows * panel_h + 90
-    parts = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
-             f'font-family="sans-serif" font-size="11">',
-             f'<rect width="{width}" height="{height}" fill="white"/>',
-             f'<text x="{width / 2}" y="20" text-anchor="middle" font-size="14">{esc(title)}: '
-             f'throughput of the batch operations against cloud size</text>']
     all_series = {}
     for op in ops:
         s = batch_series(res, op)
         s["memcpy"] = copy
         all_series[op] = s
-    xs = sorted({p for s in all_series.values() for v in s.values() for p, _ in v})
+    libs = sorted({lib for s in all_series.values() for lib in s},
+                  key=lambda l: (l != "memcpy", l != "quarn", l.startswith("quarn-"), l))
+
+    # The legend, laid out in rows as wide as the picture, each entry as wide
+    # as its label needs.
+    legend, x, y = [], 20.0, 0
+    for lib in libs:
+        label = "memcpy (the same bytes copied)" if lib == "memcpy" else lib
+        entry_w = 30 + len(label) * CHAR_WIDTH + 24
+        if x + entry_w > width - 10 and x > 20:
+            x, y = 20.0, y + 1
+        legend.append((lib, label, x, y))
+        x += entry_w
+    legend_rows = (legend[-1][3] + 1) if legend else 0
+    height = 30 + rows * panel_h + 20 + legend_rows * 18 + 10
+
+    parts = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
+             f'font-family="sans-serif" font-size="11">',
+             f'<rect width="{width}" height="{height}" fill="white"/>',
+             f'<text x="{width / 2}" y="20" text-anchor="middle" font-size="14">{esc(title)}: '
+             f'throughput of the batch operations against cloud size</text>']
+    xs = sorted({p for s in all_series.values() for v in s.values() for p, _, _ in v})
     # Bandwidths span two orders of magnitude (the arc cosine of fsDistance
     # against a copy in the L1 cache): a logarithmic axis shows them all.
-    values = [b / 1e9 for s in all_series.values() for v in s.values() for _, b in v]
+    values = [b / 1e9 for s in all_series.values() for v in s.values() for _, b, _ in v]
     ymin = 10 ** math.floor(math.log10(min(values)))
     ymax = 10 ** math.ceil(math.log10(max(values)))
     ticks = [m * 10 ** e for e in range(int(math.log10(ymin)), int(math.log10(ymax)) + 1)
@@ -272,29 +384,25 @@ def svg_plot(title, res):
         parts.append(f'<text x="{(x0 + x1) / 2}" y="{y0 + 34}" text-anchor="middle">'
                      'points in the cloud</text>')
         parts.append(f'<text x="{ox + 14}" y="{(y0 + y1) / 2}" text-anchor="middle" '
-                     f'transform="rotate(-90 {ox + 14} {(y0 + y1) / 2})">GB/s</text>')
-        for lib, values in sorted(all_series[op].items(), key=lambda kv: kv[0] != "memcpy"):
-            if not values:
+                     f'transform="rotate(-90 {ox + 14} {(y0 + y1) / 2})">'
+                     'GB/s (bytes read + written)</text>')
+        for lib, series in sorted(all_series[op].items(), key=lambda kv: kv[0] != "memcpy"):
+            if not series:
                 continue
-            colour = COLOURS.get(lib, "#9467bd")
+            colour = COLOURS.get(lib, OTHER_COLOUR)
             dash = ' stroke-dasharray="5,3"' if lib.startswith("quarn-") else ""
             width_px = 2.5 if lib in ("quarn", "memcpy") else 1.5
-            points = " ".join(f"{px(p):.1f},{py(b / 1e9):.1f}" for p, b in values)
+            points = " ".join(f"{px(p):.1f},{py(b / 1e9):.1f}" for p, b, _ in series)
             parts.append(f'<polyline fill="none" stroke="{colour}" stroke-width="{width_px}"'
                          f'{dash} points="{points}"/>')
-    # Legend.
-    libs = sorted({lib for s in all_series.values() for lib in s},
-                  key=lambda l: (l != "memcpy", l != "quarn", l))
-    lx, ly = 20, height - 40
-    for i, lib in enumerate(libs):
-        x = lx + (i % 5) * (width - 40) / 5
-        y = ly + (i // 5) * 16
-        colour = COLOURS.get(lib, "#9467bd")
+    ly = 30 + rows * panel_h + 20
+    for lib, label, x, row in legend:
+        y = ly + row * 18
+        colour = COLOURS.get(lib, OTHER_COLOUR)
         dash = ' stroke-dasharray="5,3"' if lib.startswith("quarn-") else ""
-        parts.append(f'<line x1="{x}" y1="{y}" x2="{x + 24}" y2="{y}" stroke="{colour}" '
+        parts.append(f'<line x1="{x:.1f}" y1="{y}" x2="{x + 24:.1f}" y2="{y}" stroke="{colour}" '
                      f'stroke-width="2.5"{dash}/>')
-        label = "memcpy (the same bytes copied)" if lib == "memcpy" else lib
-        parts.append(f'<text x="{x + 30}" y="{y + 4}">{esc(label)}</text>')
+        parts.append(f'<text x="{x + 30:.1f}" y="{y + 4}">{esc(label)}</text>')
     parts.append("</svg>")
     return "\n".join(parts) + "\n"
 
@@ -307,10 +415,13 @@ def slug(text):
     return re.sub(r"[^a-z0-9]+", "-", text.lower()).strip("-")
 
 
+# ---- Main --------------------------------------------------------------------------
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--run", action="append", required=True,
-                        help="NAME=FILE.json: one benchmark run and its flag set's name")
+                        help="NAME=FILE.json,...: one flag set's name and its benchmark runs")
     parser.add_argument("--markdown", help="also write the tables to this file")
     parser.add_argument("--svg-dir", help="write batch-throughput-<run>.svg plots here")
     parser.add_argument("--docs", help="replace the generated part of this markdown page")
@@ -319,11 +430,7 @@ def main():
     runs, contexts = [], []
     for spec in args.run:
         name, _, paths = spec.rpartition("=")
-        results, loads = {}, []
-        for path in paths.split(","):
-            context, part = load(path)
-            results.update(part)
-            loads.append((os.path.basename(path), context))
+        results, loads = load(paths.split(","))
         runs.append((name, results))
         contexts.append((name, loads))
 
@@ -331,28 +438,55 @@ def main():
     if args.svg_dir:
         os.makedirs(args.svg_dir, exist_ok=True)
         for name, res in runs:
+            if not batch_series(res, "copy"):
+                continue
             file = os.path.join(args.svg_dir, f"batch-throughput-{slug(name)}.svg")
             with open(file, "w") as f:
                 f.write(svg_plot(name, res))
             plots.append((name, file))
 
-    reps = {name: max((e["repetitions"] for e in res.values()), default=0) for name, res in runs}
-    text = ["### Primitives: median time per call, and quarn / faster peer\n",
-            primitive_table(runs), "",
-            "Medians of " + ", ".join(f"{reps[n]} repetitions ({n})" for n, _ in runs) +
-            ". The ratio divides quarn's time by the faster of Eigen and glm "
-            "(for cordicInvSqrt: by the faster of 1.0 / std::sqrt(x) and glm::inversesqrt).",
-            "", "### Batch operations: bandwidth beside memcpy", batch_table(runs)]
+    text = ["### Primitives: CPU time per call, and quarn's time over the peers'", ""]
+    for name, res in runs:
+        text += [f"**{name}**, {rounds_of(res)} rounds:", "", primitive_table(res), ""]
+    text += ["Each round runs every benchmark once, for at least 50 ms, in random order; "
+             "the rounds follow one another. A time is the median over the rounds, ± half the "
+             "interquartile range. A ratio is the median of the per-round ratios (quarn's time "
+             "over the peer's in the same round), with the interquartile range in brackets, "
+             "and names the peer. ≡ marks a peer that rounds as quarn does: it gave quarn's "
+             "bits on every one of 4096 ordinary inputs drawn like the timed ones (its sums "
+             "start at their first term, not at +0.0, so where every term is -0.0 it gives "
+             "-0.0 and quarn +0.0). The other peers sum in another order, use fused "
+             "multiply-adds or multiply by a reciprocal. The peers of adjugate and "
+             "closedFormInverse are Eigen's `Matrix4d::inverse()` and `glm::inverse`; "
+             "cordicInvSqrt is compared with 1.0 / std::sqrt(x) (Eigen column) and "
+             "glm::inversesqrt.", "",
+             "### quarn against itself", "", own_ratio_table(runs), "",
+             "### Batch operations: bandwidth beside memcpy"]
+    for name, res in runs:
+        text.append(batch_table(name, res))
+    notes = []
+    for name, res in runs:
+        counts, spread = batch_rounds(res), batch_spread(res)
+        if counts:
+            note = f"{'/'.join(str(c) for c in counts)} rounds ({name}"
+            if spread:
+                note += (f"; half the interquartile range is {spread[0]:.0f} % of the median "
+                         f"in the typical cell, {spread[1]:.0f} % at most")
+            notes.append(note + ")")
+    if notes:
+        text.append("\nBatch bandwidths are medians over " + ", ".join(notes) +
+                    ". Each round runs every batch benchmark once, in random order, "
+                    "for at least 0.1 s.")
     for name, loads in contexts:
         context = loads[0][1]
         caches = ", ".join(f"L{c['level']} {c['size'] // 1024} KiB"
                            for c in context.get("caches", []) if c.get("type") != "Instruction")
-        starts = "; ".join(
-            f"{file}: {', '.join(f'{l:.2f}' for l in c.get('load_avg', []))}" for file, c in loads)
+        averages = [c.get("load_avg", [None])[0] for _, c in loads if c.get("load_avg")]
+        span = (f"the 1-minute load average at the start of its {len(loads)} runs was "
+                f"{min(averages):.2f} to {max(averages):.2f}" if averages else "")
         text.append(f"\n{name}: {context.get('num_cpus', '?')} CPUs at "
                     f"{context.get('mhz_per_cpu', '?')} MHz (as reported)"
-                    f"{', ' + caches if caches else ''}; load average at the start of "
-                    f"{starts}.")
+                    f"{', ' + caches if caches else ''}; {span}.")
     body = "\n".join(text) + "\n"
     print(body)
 

@@ -4,30 +4,36 @@
 # prints the tables of quarn / peer time ratios and batch bandwidths. The
 # JSON output, the tables and one plot per run land in build/bench-results.
 #
-#   scripts/run-benchmarks.sh [--docs] [--quick] [-- extra quarn-bench options]
+#   scripts/run-benchmarks.sh [--docs] [--quick] [--rounds N] [-- extra quarn-bench options]
 #
-#   --docs    also rewrite the generated part of docs/performance.md and its
-#             plots (docs/batch-throughput-*.svg)
-#   --quick   one short repetition per benchmark, to try the pipeline
+#   --docs      also rewrite the generated part of docs/performance.md and its
+#               plots (docs/batch-throughput-*.svg)
+#   --quick     two short rounds of each part, to try the pipeline
+#   --rounds N  rounds of the primitives (default 30; the batch part runs 7)
+#
+# Everything runs in rounds: one process per round, every benchmark once in
+# random order (each primitive for at least 50 ms), so that quarn and each
+# peer are measured close together in time, round after round, and their
+# ratio is taken per round.
 #
 # Eigen 3.4, glm and Google Benchmark are installed with apt-get when missing
 # (as root, or through sudo). Take measurements on an otherwise idle machine:
-# the script prints the load average before each run.
+# the report shows the load average at the start of every run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$root/build/bench-results
 
 docs=0
-# The primitives take nanoseconds and run often; the batches move up to a
-# gigabyte per call.
-primitive_repetitions=15
-batch_repetitions=5
-min_time=0.1
+rounds=30
+batch_rounds=7
+min_time=0.05
+batch_min_time=0.1
 extra=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --docs) docs=1 ;;
-    --quick) primitive_repetitions=1 batch_repetitions=1 min_time=0.02 ;;
+    --quick) rounds=2 batch_rounds=2 min_time=0.01 batch_min_time=0.02 ;;
+    --rounds) shift; rounds=$1 ;;
     --) shift; extra=("$@"); break ;;
     *) echo "run-benchmarks: unknown option $1" >&2; exit 2 ;;
   esac
@@ -51,6 +57,7 @@ fi
 command -v python3 >/dev/null || { echo "run-benchmarks: python3 is needed" >&2; exit 1; }
 
 mkdir -p "$out"
+primitives='^(normalize|dot|mul|apply|det|transpose|adjugate|closedFormInverse|inverse|inverseReport|fsDistance|cordicInvSqrt|simdNormalize3|simdDot4)/'
 runs=()
 for preset in bench bench-native; do
   cmake --preset "$preset" -S "$root" >/dev/null
@@ -60,23 +67,27 @@ for preset in bench bench-native; do
     bench-native) dir=$root/build/bench-native name="Release -march=native" ;;
   esac
   files=()
-  for part in primitives batch; do
-    if [ "$part" = primitives ]; then
-      filter='^(normalize|dot|mul|apply|det|transpose|inverse|fsDistance|cordicInvSqrt|simdNormalize3|simdDot4)/'
-      repetitions=$primitive_repetitions
-    else
-      filter='^batch_'
-      repetitions=$batch_repetitions
-    fi
-    echo "run-benchmarks: $name, $part, load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+  rm -f "$out/$preset"-primitives-*.json
+  echo "run-benchmarks: $name, $rounds rounds of the primitives, load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+  for round in $(seq -w 1 "$rounds"); do
     "$dir/bin/quarn-bench" \
-      --benchmark_filter="$filter" \
-      --benchmark_repetitions="$repetitions" \
+      --benchmark_filter="$primitives" \
       --benchmark_min_time="$min_time" \
       --benchmark_enable_random_interleaving=true \
-      --benchmark_out="$out/$preset-$part.json" --benchmark_out_format=json \
-      "${extra[@]}" >"$out/$preset-$part.txt"
-    files+=("$out/$preset-$part.json")
+      --benchmark_out="$out/$preset-primitives-$round.json" --benchmark_out_format=json \
+      "${extra[@]}" >/dev/null
+    files+=("$out/$preset-primitives-$round.json")
+  done
+  rm -f "$out/$preset"-batch-*.json
+  echo "run-benchmarks: $name, $batch_rounds rounds of the batch operations, load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+  for round in $(seq -w 1 "$batch_rounds"); do
+    "$dir/bin/quarn-bench" \
+      --benchmark_filter='^batch_' \
+      --benchmark_min_time="$batch_min_time" \
+      --benchmark_enable_random_interleaving=true \
+      --benchmark_out="$out/$preset-batch-$round.json" --benchmark_out_format=json \
+      "${extra[@]}" >/dev/null
+    files+=("$out/$preset-batch-$round.json")
   done
   runs+=(--run "$name=$(IFS=,; echo "${files[*]}")")
 done

@@ -9,17 +9,15 @@
 #endif
 
 namespace quarn_kernel {
+#if QUARN_KERNEL_VECTORS
 namespace {
-// Largest |element| of M*X - I at which the iteration counts as converged.
-constexpr double residual_bound = 1e-12;
+using detail::residual_bound;
 
 // Whether max|mx - I| < residual_bound, with the maximum taken from 0.0 and
 // NaN differences ignored. That maximum is below the bound exactly when no
 // difference reaches it: a NaN never compares >= and a difference below the
 // bound never raises the maximum to it. So the kernels below make one
 // comparison per element, in any order, and never form the maximum.
-
-#if QUARN_KERNEL_VECTORS
 
 // The iteration is a chain: each product needs the one before it, so its
 // speed is the latency of two products. It runs on the matrices held by rows
@@ -139,7 +137,56 @@ struct Splats {
 #endif
 }
 
-#endif  // QUARN_KERNEL_VECTORS
+// The NaN-ignoring maximum of |mx - I| over the 16 elements, taken from 0.0,
+// and whether any difference is NaN. The maximum of magnitudes does not
+// depend on the order in which they are taken.
+struct Residual {
+  double value;
+  bool nan;
+};
+
+[[gnu::always_inline]] inline Residual residual(const Mat& mx, const Mat& id) noexcept {
+#if defined(__AVX__)
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  __m256d largest = _mm256_setzero_pd();
+  __m256d nan = _mm256_setzero_pd();
+  for (std::size_t i = 0; i < vectors; ++i) {
+    const __m256d diff = __m256d(mx.v[i] - id.v[i]);
+    // max(a, b) answers b when a is NaN, so NaN differences leave `largest`.
+    largest = _mm256_max_pd(_mm256_andnot_pd(sign, diff), largest);
+    nan = _mm256_or_pd(nan, _mm256_cmp_pd(diff, diff, _CMP_UNORD_Q));
+  }
+  const __m128d pair =
+      _mm_max_pd(_mm256_castpd256_pd128(largest), _mm256_extractf128_pd(largest, 1));
+  const double value = _mm_cvtsd_f64(_mm_max_sd(pair, _mm_unpackhi_pd(pair, pair)));
+  return {value, _mm256_movemask_pd(nan) != 0};
+#elif defined(__SSE2__)
+  const __m128d sign = _mm_set1_pd(-0.0);
+  __m128d largest = _mm_setzero_pd();
+  __m128d nan = _mm_setzero_pd();
+  for (std::size_t i = 0; i < vectors; ++i) {
+    const __m128d diff = __m128d(mx.v[i] - id.v[i]);
+    largest = _mm_max_pd(_mm_andnot_pd(sign, diff), largest);
+    nan = _mm_or_pd(nan, _mm_cmpunord_pd(diff, diff));
+  }
+  const double value = _mm_cvtsd_f64(_mm_max_sd(largest, _mm_unpackhi_pd(largest, largest)));
+  return {value, _mm_movemask_pd(nan) != 0};
+#else
+  Residual r{0.0, false};
+  for (std::size_t i = 0; i < vectors; ++i) {
+    const Vec diff = mx.v[i] - id.v[i];
+    for (std::size_t l = 0; l < lanes; ++l) {
+      const double e = std::fabs(diff[l]);
+      if (e != e) {
+        r.nan = true;
+      } else if (r.value < e) {
+        r.value = e;
+      }
+    }
+  }
+  return r;
+#endif
+}
 
 // 2.0 * I: 2.0 * 1.0 and 2.0 * 0.0 are exact, so 2I - MX below subtracts
 // from these constants exactly as the formula reads.
@@ -147,17 +194,23 @@ constexpr PGL4 two_i =
     PGL4::init({2.0, 0.0, 0.0, 0.0, 0.0, 2.0, 0.0, 0.0, 0.0, 0.0, 2.0, 0.0, 0.0, 0.0, 0.0, 2.0});
 constexpr PGL4 i4 = PGL4::identity();
 
-}  // namespace
+// The last iterate and M_reg times it, both by rows, and the iterations run.
+struct Iterated {
+  Mat x;
+  Mat mx;
+  std::uint32_t iterations;
+};
 
-PGL4 PGL4::inverse(double delta, std::uint32_t max_iter) const noexcept {
-  // Each step is X <- X(2I - MX), then the residual of M times the new X.
-  // That product is the MX of the next step, so it is formed once and serves
-  // both: two products per iteration instead of three, the same values.
-#if QUARN_KERNEL_VECTORS
+// Each step is X <- X(2I - MX), then the residual of M times the new X. That
+// product is the MX of the next step, so it is formed once and serves both:
+// two products per iteration instead of three, the same values. One copy of
+// the loop serves inverse and inverseReport alike.
+[[gnu::noinline]] Iterated iterate(const PGL4& self, double delta,
+                                   std::uint32_t max_iter) noexcept {
   // M + delta*I, formed as M + D with D = delta on the diagonal and -0.0
   // elsewhere: x + (-0.0) is x for every x (a signalling NaN comes out
   // quiet, as every later use of the element makes it anyway).
-  Mat m_reg = load(data.data());
+  Mat m_reg = load(self.data.data());
   for (std::size_t i = 0; i < vectors; ++i) {
     Vec shift;
     for (std::size_t l = 0; l < lanes; ++l) {
@@ -187,8 +240,9 @@ PGL4 PGL4::inverse(double delta, std::uint32_t max_iter) const noexcept {
     x.v[i] = m_reg.v[i] / n;
   }
 
-  PGL4 result;
-  if (max_iter != 0) {
+  Mat mx{};
+  std::uint32_t iterations = 0;
+  {
     // M by rows, and I and 2I, which read the same by rows as by columns.
     PGL4 m_cols;
     store(m_cols.data.data(), m_reg);
@@ -196,52 +250,41 @@ PGL4 PGL4::inverse(double delta, std::uint32_t max_iter) const noexcept {
     const Mat id = load(i4.data.data());
     const Mat twice_id = load(two_i.data.data());
     const Splats m_splats = splats(load(m_rows.data.data()));
-    Mat mx = product(m_splats, x);
-    for (std::uint32_t iter = 0; iter < max_iter; ++iter) {
+    mx = product(m_splats, x);
+    while (iterations < max_iter) {
       x = product(splats(x), minus(twice_id, mx));
       mx = product(m_splats, x);
+      ++iterations;
       if (converged(mx, id)) {
         break;
       }
     }
   }
-  store(result.data.data(), x);
+  return {x, mx, iterations};
+}
+
+}  // namespace
+#endif  // QUARN_KERNEL_VECTORS
+
+PGL4 PGL4::inverse(double delta, std::uint32_t max_iter) const noexcept {
+#if QUARN_KERNEL_VECTORS
+  PGL4 result;
+  store(result.data.data(), iterate(*this, delta, max_iter).x);
   return result.transpose();
 #else
-  PGL4 m_reg = *this;
-  for (std::size_t i = 0; i < 4; ++i) {
-    m_reg.set(i, i, m_reg.get(i, i) + delta);
-  }
-
-  double norm_sq = 0.0;
-  for (std::size_t i = 0; i < 16; ++i) {
-    norm_sq = norm_sq + m_reg.data[i] * m_reg.data[i];
-  }
-
-  // X0 = M^T / |M|_F^2, as above.
-  PGL4 x = m_reg.transpose();
-  for (std::size_t i = 0; i < 16; ++i) {
-    x.data[i] = x.data[i] / norm_sq;
-  }
-
-  PGL4 mx = max_iter != 0 ? mul(m_reg, x) : x;
-  for (std::uint32_t iter = 0; iter < max_iter; ++iter) {
-    PGL4 two_i_minus_mx;
-    for (std::size_t i = 0; i < 16; ++i) {
-      two_i_minus_mx.data[i] = two_i.data[i] - mx.data[i];
-    }
-    x = mul(x, two_i_minus_mx);
-    mx = mul(m_reg, x);
-    bool reached = false;
-    for (std::size_t i = 0; i < 16; ++i) {
-      reached = reached || std::fabs(mx.data[i] - i4.data[i]) >= residual_bound;
-    }
-    if (!reached) {
-      break;
-    }
-  }
-  return x;
+  return detail::newtonSchulz(*this, delta, max_iter).x;
 #endif
 }
+
+#if QUARN_KERNEL_VECTORS
+InverseReport detail::inverseReportVectors(const PGL4& m, double delta,
+                                           std::uint32_t max_iter) noexcept {
+  const Iterated it = iterate(m, delta, max_iter);
+  const Residual r = residual(it.mx, load(i4.data.data()));
+  PGL4 result;
+  store(result.data.data(), it.x);
+  return {result.transpose(), it.iterations, r.value, r.value < residual_bound && !r.nan};
+}
+#endif
 
 }  // namespace quarn_kernel

@@ -308,6 +308,31 @@ inline Matrix normalizeDet(const Matrix& m) {
   return result;
 }
 
+// Element (row, col) is the cofactor of element (col, row): the minor with
+// row col and column row struck out, negated as 0.0 - minor for odd row + col.
+inline Matrix adjugate(const Matrix& m) {
+  Matrix result{};
+  for (std::size_t row = 0; row < 4; ++row) {
+    for (std::size_t col = 0; col < 4; ++col) {
+      const double minor = minor3(m, col, row);
+      result.set(row, col, (row + col) % 2 == 0 ? minor : 0.0 - minor);
+    }
+  }
+  return result;
+}
+
+inline Matrix closedFormInverse(const Matrix& m) {
+  const double d = det(m);
+  if (std::fabs(d) < 1e-15) {
+    return m;
+  }
+  Matrix result = adjugate(m);
+  for (double& v : result.data) {
+    v = v / d;
+  }
+  return result;
+}
+
 inline Matrix translate(double tx, double ty, double tz) {
   return {{1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, tx, ty, tz, 1.0}};
 }
@@ -356,6 +381,43 @@ inline Matrix inverse(const Matrix& self, double delta, std::uint32_t max_iter) 
     }
   }
   return x;
+}
+
+struct InverseReport {
+  Matrix inverse;
+  std::uint32_t iterations;
+  double residual;
+  bool converged;
+};
+
+// inverse's matrix, the iterations run, the NaN-ignoring maximum of
+// |M_reg X - I| for the returned X, and convergence: that maximum below
+// 1e-12 with no NaN among the 16 differences.
+inline InverseReport inverseReport(const Matrix& self, double delta, std::uint32_t max_iter) {
+  const Matrix i4 = identity();
+  Matrix m_reg = self;
+  for (std::size_t i = 0; i < 4; ++i) {
+    m_reg.set(i, i, m_reg.get(i, i) + delta);
+  }
+  std::uint32_t iterations = 0;
+  for (std::uint32_t n = 0; n <= max_iter; ++n) {
+    // The iterate after n iterations is inverse(self, delta, n); the loop of
+    // inverse stops early only when its residual falls below 1e-12.
+    const Matrix x = inverse(self, delta, n);
+    const Matrix check = mul(m_reg, x);
+    double residual = 0.0;
+    bool any_nan = false;
+    for (std::size_t i = 0; i < 16; ++i) {
+      const double difference = std::fabs(check.data[i] - i4.data[i]);
+      any_nan = any_nan || difference != difference;
+      residual = maxIgnoringNaN(residual, difference);
+    }
+    iterations = n;
+    if (n == max_iter || (n > 0 && residual < 1e-12)) {
+      return {x, iterations, residual, residual < 1e-12 && !any_nan};
+    }
+  }
+  return {inverse(self, delta, max_iter), iterations, 0.0, false};  // not reached
 }
 
 // ---- Operator constructions -------------------------------------------------------

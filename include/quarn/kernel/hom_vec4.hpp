@@ -43,15 +43,13 @@ namespace detail {
 // Values are held in F64x2/F64x4/F64x8; memory is read and written through
 // the ...m types, which may alias doubles and assume no more than the 16-byte
 // alignment of HomVec4 and PGL4.
+// The wider types exist in every build: kernels compiled for AVX-512 by a
+// target attribute use them where the build itself does not enable it.
 typedef double F64x2 __attribute__((vector_size(16), may_alias));
-#if defined(__AVX__)
 typedef double F64x4 __attribute__((vector_size(32)));
 typedef double F64x4m __attribute__((vector_size(32), may_alias, aligned(16)));
-#endif
-#if defined(__AVX512F__)
 typedef double F64x8 __attribute__((vector_size(64)));
 typedef double F64x8m __attribute__((vector_size(64), may_alias, aligned(16)));
-#endif
 }  // namespace detail
 #endif
 
@@ -184,16 +182,13 @@ inline HomVec4 HomVec4::normalize() const noexcept {
   }
 #if QUARN_KERNEL_VECTORS
   // Four true divisions, lane by lane: a reciprocal multiply would round
-  // differently.
+  // differently. Two lanes per instruction even with AVX: the divider takes
+  // the same time per lane either way, and two two-lane divisions were
+  // faster than one four-lane division behind the square root.
   HomVec4 result;
-#if defined(__AVX__)
-  *reinterpret_cast<detail::F64x4m*>(&result.x) =
-      *reinterpret_cast<const detail::F64x4m*>(&x) / detail::F64x4{n, n, n, n};
-#else
   const detail::F64x2 nn{n, n};
   *reinterpret_cast<detail::F64x2*>(&result.x) = *reinterpret_cast<const detail::F64x2*>(&x) / nn;
   *reinterpret_cast<detail::F64x2*>(&result.z) = *reinterpret_cast<const detail::F64x2*>(&z) / nn;
-#endif
   return result;
 #else
   return {x / n, y / n, z / n, w / n};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -19,10 +20,17 @@ namespace quarn_kernel {
 using RowMajor4x4 = std::array<std::array<double, 4>, 4>;
 
 struct PGL4;
+struct InverseReport;
 
 namespace detail {
 // Determinant of the 3x3 matrix left when row r and column c are struck out.
 [[nodiscard]] constexpr double minor3(const PGL4& m, std::size_t r, std::size_t c) noexcept;
+
+// The iteration of PGL4::inverse as plain loops: the last iterate, M_reg times
+// it, and the number of iterations run.
+struct NewtonSchulzState;
+[[nodiscard]] constexpr NewtonSchulzState newtonSchulz(const PGL4& m, double delta,
+                                                       std::uint32_t max_iter) noexcept;
 
 #if QUARN_KERNEL_VECTORS
 // The run-time forms of PGL4::apply, mul and transpose, defined below.
@@ -32,6 +40,9 @@ namespace detail {
 #if defined(__AVX512F__)
 [[nodiscard, gnu::always_inline]] inline double detVectors(const PGL4& m) noexcept;
 #endif
+// The run-time form of PGL4::inverseReport, in inverse.cpp beside inverse.
+[[nodiscard]] InverseReport inverseReportVectors(const PGL4& m, double delta,
+                                                 std::uint32_t max_iter) noexcept;
 #endif
 }  // namespace detail
 
@@ -44,9 +55,11 @@ namespace detail {
 /// included; every k*M with k != 0 is the same projective transform.
 ///
 /// @par Bit-exactness
-/// apply(), mul(), transpose() and det() run as vector code at run time (two,
-/// four or eight doubles per instruction, by the instruction set the caller
-/// is built for) and as plain loops in constant expressions. Both compute the
+/// apply(), mul(), transpose(), det(), adjugate() and closedFormInverse() run
+/// as vector code at run time (two, four or eight doubles per instruction, by
+/// the instruction set the caller is built for; closedFormInverse(), in a
+/// build without AVX-512, by the widest one the processor has) and as plain
+/// loops in constant expressions. Both compute the
 /// same products and the same sums in the same order, element by element, so
 /// the bits do not depend on the instruction set, the optimisation level or
 /// constant evaluation.
@@ -247,13 +260,65 @@ struct alignas(16) PGL4 {
   /// @param delta     added to each diagonal element once; any double.
   /// @param max_iter  iteration limit; 0 returns X0.
   /// @return          the last iterate, whether or not it converged (the
-  ///                  function reports nothing; check mul(M, X) if it
-  ///                  matters). NaN everywhere when M + delta*I is the zero
+  ///                  function reports nothing; inverseReport() returns the
+  ///                  same matrix with the iterations, the residual and
+  ///                  whether it converged). NaN everywhere when M + delta*I is the zero
   ///                  matrix (X0 is 0/0) or holds a NaN.
   /// @par Bit-exactness
   /// Every product is mul()'s, every sum in its order; the iterates are the
   /// same bits on every platform and instruction set.
   [[nodiscard]] PGL4 inverse(double delta, std::uint32_t max_iter) const noexcept;
+
+  /// inverse(delta, max_iter), bit for bit, with how the iteration ended.
+  /// @param delta     added to each diagonal element once, as in inverse().
+  /// @param max_iter  iteration limit, as in inverse().
+  /// @return          the matrix of inverse(delta, max_iter); the iterations
+  ///                  run (0 when max_iter is 0); the residual, the largest
+  ///                  |element of M_reg X - I| for the returned X over the 16
+  ///                  elements in storage order, NaN elements ignored (for
+  ///                  max_iter 0 that of the initial guess); and whether it
+  ///                  converged: residual below 1e-12 and no element of
+  ///                  M_reg X - I NaN, so a matrix of NaN never counts as
+  ///                  converged.
+  /// @par Bit-exactness
+  /// The same products and sums as inverse(); the residual is that of its
+  /// last check.
+  [[nodiscard]] constexpr InverseReport inverseReport(double delta,
+                                                      std::uint32_t max_iter) const noexcept;
+
+  /// The classical adjoint, which for a projective transform is its inverse
+  /// transform, with no division at all.
+  ///
+  /// mul(*this, adjugate()) is det() * I up to rounding, and a non-zero
+  /// multiple of a matrix is the same projective map. Defined for every
+  /// matrix, singular ones included.
+  /// @return  element (row, col) is the cofactor of element (col, row): the
+  ///          3x3 minor with row col and column row struck out, expanded as
+  ///          det()'s minors are, formed as 0.0 - minor when row + col is odd
+  ///          (so a zero cofactor is +0.0, never -0.0).
+  /// @par Bit-exactness
+  /// The same products and differences in the same order in constant
+  /// expressions and in every vector kernel.
+  [[nodiscard]] constexpr PGL4 adjugate() const noexcept;
+
+  /// The inverse in closed form: the adjugate divided by the determinant.
+  /// @return  every element of adjugate() divided by det(), a true division
+  ///          per element (not a product with 1/det).
+  /// @par Fallbacks
+  /// A determinant of magnitude strictly below 1e-15 returns the matrix
+  /// unchanged; a NaN determinant makes every element NaN.
+  /// @par Bit-exactness
+  /// The same bits in constant expressions and in every vector kernel.
+  [[nodiscard]] constexpr PGL4 closedFormInverse() const noexcept;
+};
+
+/// What PGL4::inverseReport() returns: the Newton–Schulz inverse and how its
+/// iteration ended.
+struct InverseReport {
+  PGL4 inverse;              ///< bit for bit PGL4::inverse(delta, max_iter)
+  std::uint32_t iterations;  ///< iterations run, at most max_iter
+  double residual;           ///< largest |element of M_reg X - I|, NaNs ignored
+  bool converged;            ///< residual < 1e-12 and no NaN in M_reg X - I
 };
 
 namespace detail {
@@ -278,6 +343,64 @@ constexpr double minor3(const PGL4& m, std::size_t r, std::size_t c) noexcept {
   return s[0][0] * (s[1][1] * s[2][2] - s[1][2] * s[2][1]) -
          s[0][1] * (s[1][0] * s[2][2] - s[1][2] * s[2][0]) +
          s[0][2] * (s[1][0] * s[2][1] - s[1][1] * s[2][0]);
+}
+
+// |v|, the sign bit cleared as std::fabs does, in constant expressions too.
+[[nodiscard]] constexpr double magnitude(double v) noexcept {
+  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(v) & ~(std::uint64_t{1} << 63U));
+}
+
+// A divisor of smaller magnitude (strictly) counts as zero.
+inline constexpr double divisor_floor = 1e-15;
+
+// The Newton-Schulz iteration has converged once every |element of M*X - I|
+// is below this.
+inline constexpr double residual_bound = 1e-12;
+
+struct NewtonSchulzState {
+  PGL4 x;
+  PGL4 mx;
+  std::uint32_t iterations;
+};
+
+constexpr NewtonSchulzState newtonSchulz(const PGL4& m, double delta,
+                                         std::uint32_t max_iter) noexcept {
+  // Element i of the identity, in storage order.
+  auto id = [](std::size_t i) { return i % 5 == 0 ? 1.0 : 0.0; };
+  PGL4 m_reg = m;
+  for (std::size_t i = 0; i < 4; ++i) {
+    m_reg.set(i, i, m_reg.get(i, i) + delta);
+  }
+  double norm_sq = 0.0;
+  for (std::size_t i = 0; i < 16; ++i) {
+    norm_sq = norm_sq + m_reg.data[i] * m_reg.data[i];
+  }
+  // X0 = M^T / |M|_F^2; a zero matrix gives 0/0, NaN all the way through.
+  PGL4 x = m_reg.transpose();
+  for (std::size_t i = 0; i < 16; ++i) {
+    x.data[i] = x.data[i] / norm_sq;
+  }
+  PGL4 mx = PGL4::mul(m_reg, x);
+  std::uint32_t iterations = 0;
+  while (iterations < max_iter) {
+    PGL4 two_i_minus_mx{};
+    for (std::size_t i = 0; i < 16; ++i) {
+      two_i_minus_mx.data[i] = 2.0 * id(i) - mx.data[i];
+    }
+    x = PGL4::mul(x, two_i_minus_mx);
+    mx = PGL4::mul(m_reg, x);
+    ++iterations;
+    // The NaN-ignoring maximum is below the bound exactly when no element
+    // reaches it (a NaN never compares >=).
+    bool reached = false;
+    for (std::size_t i = 0; i < 16; ++i) {
+      reached = reached || magnitude(mx.data[i] - id(i)) >= residual_bound;
+    }
+    if (!reached) {
+      break;
+    }
+  }
+  return {x, mx, iterations};
 }
 
 #if QUARN_KERNEL_VECTORS
@@ -322,34 +445,18 @@ inline HomVec4 applyVectors(const PGL4& m, HomVec4 v) noexcept {
 
 inline PGL4 mulVectors(const PGL4& a, const PGL4& b) noexcept {
   PGL4 result;
-#if defined(__AVX512F__)
-  // Two columns of the result per register: a's column k twice, times
-  // b(k, j) broadcast over the low half and b(k, j + 1) over the high half.
+#if defined(__AVX__)
+  // b(k, col) is broadcast straight from memory, which costs a load and no
+  // shuffle (with AVX-512 this beat two columns per register, whose
+  // broadcasts are shuffles).
   const F64x4m* ac = reinterpret_cast<const F64x4m*>(a.data.data());
-  const F64x8 a0 = __builtin_shufflevector(ac[0], ac[0], 0, 1, 2, 3, 0, 1, 2, 3);
-  const F64x8 a1 = __builtin_shufflevector(ac[1], ac[1], 0, 1, 2, 3, 0, 1, 2, 3);
-  const F64x8 a2 = __builtin_shufflevector(ac[2], ac[2], 0, 1, 2, 3, 0, 1, 2, 3);
-  const F64x8 a3 = __builtin_shufflevector(ac[3], ac[3], 0, 1, 2, 3, 0, 1, 2, 3);
-  const F64x8m* bc = reinterpret_cast<const F64x8m*>(b.data.data());
-  F64x8m* rc = reinterpret_cast<F64x8m*>(result.data.data());
-  for (std::size_t half = 0; half < 2; ++half) {
-    const F64x8 bj = bc[half];
-    F64x8 s = F64x8{} + a0 * __builtin_shufflevector(bj, bj, 0, 0, 0, 0, 4, 4, 4, 4);
-    s = s + a1 * __builtin_shufflevector(bj, bj, 1, 1, 1, 1, 5, 5, 5, 5);
-    s = s + a2 * __builtin_shufflevector(bj, bj, 2, 2, 2, 2, 6, 6, 6, 6);
-    s = s + a3 * __builtin_shufflevector(bj, bj, 3, 3, 3, 3, 7, 7, 7, 7);
-    rc[half] = s;
-  }
-#elif defined(__AVX__)
-  const F64x4m* ac = reinterpret_cast<const F64x4m*>(a.data.data());
-  const F64x4m* bc = reinterpret_cast<const F64x4m*>(b.data.data());
   F64x4m* rc = reinterpret_cast<F64x4m*>(result.data.data());
   for (std::size_t col = 0; col < 4; ++col) {
-    const F64x4 bj = bc[col];
-    F64x4 s = F64x4{} + ac[0] * __builtin_shufflevector(bj, bj, 0, 0, 0, 0);
-    s = s + ac[1] * __builtin_shufflevector(bj, bj, 1, 1, 1, 1);
-    s = s + ac[2] * __builtin_shufflevector(bj, bj, 2, 2, 2, 2);
-    s = s + ac[3] * __builtin_shufflevector(bj, bj, 3, 3, 3, 3);
+    const double* bj = b.data.data() + 4 * col;
+    F64x4 s = F64x4{} + ac[0] * F64x4{bj[0], bj[0], bj[0], bj[0]};
+    s = s + ac[1] * F64x4{bj[1], bj[1], bj[1], bj[1]};
+    s = s + ac[2] * F64x4{bj[2], bj[2], bj[2], bj[2]};
+    s = s + ac[3] * F64x4{bj[3], bj[3], bj[3], bj[3]};
     rc[col] = s;
   }
 #else
@@ -461,6 +568,26 @@ void pglFromHomogeneous_matrix_is_singular();
 
 }  // namespace detail
 
+constexpr InverseReport PGL4::inverseReport(double delta, std::uint32_t max_iter) const noexcept {
+#if QUARN_KERNEL_VECTORS
+  if (!std::is_constant_evaluated()) {
+    return detail::inverseReportVectors(*this, delta, max_iter);
+  }
+#endif
+  const detail::NewtonSchulzState state = detail::newtonSchulz(*this, delta, max_iter);
+  double residual = 0.0;
+  bool nan = false;
+  for (std::size_t i = 0; i < 16; ++i) {
+    const double e = detail::magnitude(state.mx.data[i] - identity().data[i]);
+    if (e != e) {
+      nan = true;
+    } else if (residual < e) {
+      residual = e;
+    }
+  }
+  return {state.x, state.iterations, residual, residual < detail::residual_bound && !nan};
+}
+
 /// Translation by (tx, ty, tz).
 /// @param tx,ty,tz  the offset, in the units of the points; any doubles.
 /// @return          the identity with column 3 = (tx, ty, tz, 1).
@@ -513,3 +640,6 @@ consteval PGL4 pglFromHomogeneous(RowMajor4x4 m) {
 }
 
 }  // namespace quarn_kernel
+
+// PGL4::adjugate and PGL4::closedFormInverse, with their vector kernels.
+#include "quarn/kernel/adjugate.hpp"  // IWYU pragma: export
