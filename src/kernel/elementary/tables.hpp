@@ -24,4 +24,31 @@ extern const DoubleDouble half_pi;
 // holds sin hi, sin lo, cos hi, cos lo.
 extern const double sin_cos_table[202][4];
 
+// G(z) = asin(sqrt z) / sqrt z for z in [0, 1/4], expanded at z = j/256,
+// j = 0 .. 64. Each row: G hi, G lo, G' hi, G' lo, then the Taylor
+// coefficients of degree 2 .. asin_ratio_degree, rounded to double.
+inline constexpr int asin_ratio_size = 65;
+inline constexpr int asin_ratio_degree = 7;
+extern const double asin_ratio_table[asin_ratio_size][asin_ratio_degree + 3];
+
+// The same at 16 centres c_j = j * RN(1/60) (|z - c_j| <= 1/120 over
+// [0, 1/4]), few enough for a register permute: rows are the centres, G hi,
+// G lo, G' hi, G' lo, then the coefficients of degree 2 ..
+// asin_ratio_vector_degree; column j belongs to c_j.
+inline constexpr int asin_ratio_vector_centers = 16;
+inline constexpr int asin_ratio_vector_degree = 9;
+alignas(64) extern const
+    double asin_ratio_vector_table[asin_ratio_vector_degree + 4][asin_ratio_vector_centers];
+
+// At c = j/128, j = 0 .. 64: acos(c), pi - acos(c) and asin(c), hi and lo,
+// then the Taylor coefficients of asin at c: degree 1 hi, lo, and degrees
+// 2 .. asin_taylor_degree.
+inline constexpr int asin_taylor_size = 65;
+inline constexpr int asin_taylor_degree = 8;
+extern const double asin_taylor_table[asin_taylor_size][asin_taylor_degree + 7];
+
+// atan(i/512), i = 0 .. 512, as hi and lo.
+inline constexpr int atan_table_size = 513;
+extern const double atan_table[atan_table_size][2];
+
 }  // namespace quarn_kernel::cr::detail

@@ -69,11 +69,12 @@ bool parse(int argc, char** argv, Options& options) {
       return arg.starts_with(prefix) ? argv[i] + prefix.size() : nullptr;
     };
     if (const char* v = value("--function=")) {
-      bool known = std::string_view(v) == "all";
+      const bool every = std::string_view(v) == "all";
+      bool known = every;
       for (const Elementary f : all) {
-        if (known || quarn_test::nameOf(f) == v) {
+        if (every || quarn_test::nameOf(f) == v) {
           options.functions.push_back(f);
-          known = known || quarn_test::nameOf(f) == v;
+          known = true;
         }
       }
       if (!known) {
