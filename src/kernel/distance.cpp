@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/nan_ignoring.hpp"
+#include "quarn/kernel/elementary.hpp"
 
 namespace quarn_kernel {
 namespace {
@@ -23,7 +24,7 @@ double fsDistance(HomVec4 a, HomVec4 b) noexcept {
   // A NaN ratio (inf/inf) gives way to 1, that is distance 0.
   // The ratio is never negative; only rounding above 1 needs cutting off.
   const double cos_theta = minIgnoringNaN(std::fabs(d) / (na * nb), 1.0);
-  return std::acos(cos_theta);
+  return cr::acos(cos_theta);
 }
 
 double wFromDistance(double s_meters, double R_meters) noexcept {

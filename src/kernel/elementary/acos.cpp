@@ -10,11 +10,12 @@
 //                2 acos(s) = 2 (acos(c) - (...)) for x < 0;
 // the low part of s enters through (a1 + 2 a2 u). |u| <= 2^-8. Error: the
 // remainder below 2^-69.5 (at c = 1/2; the coefficients grow like 2^(3n/4));
-// the tail u^2 (...), at most 2^-17.4 and 2^-16.3 of asin(s), with 6 roundings
-// of 2^-53 of it (7 without FMA); the neglected 3 a3 u^2 s_lo below 2^-68.5
-// of s. For |x| <= 1/2 that is below 2^-67.1 absolute against results above
-// pi/3, tested with 2^-66; for |x| > 1/2 below 2^-65.8 relative, tested with
-// 2^-64.5. About one argument in 2^11 goes on to the second evaluation.
+// the tail u^2 (...), at most 2^-17.4 and 2^-16.3 of asin(s), with 7
+// roundings of 2^-53 of it (8 without FMA), counting the test's own; the
+// neglected 3 a3 u^2 s_lo below 2^-68.5 of s. For |x| <= 1/2 that is below
+// 2^-67 absolute against results above pi/3, tested with 2^-66; for
+// |x| > 1/2 below 2^-65.8 relative, tested with 2^-64.5. About one argument
+// in 2^11 goes on to the second evaluation.
 //
 // Second evaluation, with G(z) = asin(sqrt z) / sqrt z, analytic for z < 1
 // and between 1 and pi/3 on [0, 1/4]:
@@ -31,8 +32,9 @@
 // coefficients stay below 2^-2.5 up to degree 11), the second order of the
 // low part of v below 2^-75, the neglected product of the low parts of s and
 // G below 2^-74, and the roundings of the tail s v^2 Q (at most 2^-21 of the
-// result): 7 of 2^-53 of it (8 without FMA), 2^-71. Everything else is
-// below 2^-100. Together below 2^-70.6, the worst case being 2 s G; pi/2 - x G
+// result): 10 of 2^-53 of it (11 without FMA), counting the test's own,
+// 2^-70.6. Everything else is below 2^-100. Together below 2^-70.2, the
+// worst case being 2 s G; pi/2 - x G
 // and pi - 2 s G exceed 1 while their G terms stay below pi/3. Ziv's test
 // uses 2^-69; about one argument in 2^15 needs the accurate path.
 #include <cmath>

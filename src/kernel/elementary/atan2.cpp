@@ -5,15 +5,15 @@
 // octant. A = atan(c) + atan(t) with c = i/512 nearest n/d (table) and
 //   t = (n - c d) / (d + c n),  |t| <= 2^-10,
 // formed from the inputs themselves: c d and c n are exact products, n - c d
-// is exact (c d is within a factor 3/2 of n), and the quotient is a
+// is exact (c d is within a factor 2 of n), and the quotient is a
 // double-double from one reciprocal. atan(t) = t - t^3/3 + t^5/5 - t^7/7,
 // whose remainder is below 2^-83 t.
 //
 // Error, relative to A: the cubic tail (at most 2^-21.6 |t|) is evaluated
-// with 5 roundings of 2^-53 of it and summed with 3 more (one more each
-// without FMA), 2^-71.4 |t|; the quotient's low part and the table add
-// 2^-100. |t| <= A (1 + 2^-16), so the error is below 2^-71.4 A, and for
-// C != 0 below 2^-71.4 of the result (A <= pi/4 <= the result). Ziv's test
+// and summed with at most 10 roundings of 2^-53 of it, counting the test's
+// own, 2^-71.3 |t|; the quotient's low part and the table add 2^-100.
+// |t| <= A (1 + 2^-16), so the error is below 2^-71.2 A, and for C != 0
+// below 2^-71.2 of the result (A <= pi/4 <= the result). Ziv's test
 // uses 2^-70; about one argument in 2^16 needs the accurate path.
 //
 // Ratios below 2^-60 and operands outside [2^-900, 2^990) take a separate

@@ -31,11 +31,13 @@ inline constexpr int asin_ratio_size = 65;
 inline constexpr int asin_ratio_degree = 7;
 extern const double asin_ratio_table[asin_ratio_size][asin_ratio_degree + 3];
 
-// The same at 16 centres c_j = j * RN(1/60) (|z - c_j| <= 1/120 over
-// [0, 1/4]), few enough for a register permute: rows are the centres, G hi,
-// G lo, G' hi, G' lo, then the coefficients of degree 2 ..
-// asin_ratio_vector_degree; column j belongs to c_j.
+// The same at 16 centres c_j = j h, h = 1/60 rounded to 48 bits so that
+// j h is exact (|z - c_j| <= 1/120 + 2^-54 over [0, 1/4]), few enough for a
+// register permute: rows are the centres, G hi, G lo, G' hi, G' lo, then the
+// coefficients of degree 2 .. asin_ratio_vector_degree; column j belongs to
+// c_j.
 inline constexpr int asin_ratio_vector_centers = 16;
+inline constexpr double asin_ratio_vector_step = 0x1.111111111111p-6;
 inline constexpr int asin_ratio_vector_degree = 9;
 alignas(64) extern const
     double asin_ratio_vector_table[asin_ratio_vector_degree + 4][asin_ratio_vector_centers];

@@ -154,8 +154,8 @@ void printAsinRatioVectorTable() {
   }
   double rows[count + 3][d::asin_ratio_vector_centers] = {};
   for (int j = 0; j < d::asin_ratio_vector_centers; ++j) {
-    // The centre as the vector code forms it: j times the double nearest 1/60.
-    const double center = static_cast<double>(j) * (1.0 / 60.0);
+    // j h, exact.
+    const double center = static_cast<double>(j) * d::asin_ratio_vector_step;
     asinRatioCoefficients(center, g, count);
     rows[0][j] = center;
     splitDouble(g[0], rows[1][j], rows[2][j]);
@@ -165,7 +165,7 @@ void printAsinRatioVectorTable() {
     }
   }
   std::printf(
-      "// The same coefficients at the centres j (1/60), j = 0 .. 15, by rows:\n"
+      "// The same coefficients at the centres j h, j = 0 .. 15, by rows:\n"
       "// centre, G hi, G lo, G' hi, G' lo, coefficients 2 .. %d.\n",
       count - 1);
   std::printf("alignas(64) const double asin_ratio_vector_table[%d][%d] = {\n", count + 3,
