@@ -53,6 +53,7 @@ struct Lanes {
 // onto it, the vector table's half-way points for z = x^2 and z = (1 - x)/2,
 // and the hardest arguments met.
 std::vector<double> arguments() {
+  // The hardest ones, at indices 8 .. 12.
   std::vector<double> x = {0.0,
                            0x1p-1074,
                            0x1p-60,
@@ -63,7 +64,9 @@ std::vector<double> arguments() {
                            0x1.fffffffffffffp-1,
                            0x1.a3b3be4ddfe3p-2,
                            0x1.ff71e0387d076p-1,
-                           0x1.69e71a629ace8p-38};
+                           0x1.69e71a629ace8p-38,
+                           0x1.fffffffff91cp-1,
+                           0x1.fffffffff49cp-1};
   quarn_test::Draws draws(41);
   for (const quarn_test::Region& region : quarn_test::regionsOf(Elementary::acos)) {
     for (int i = 0; i < 8000; ++i) {
@@ -109,8 +112,10 @@ TEST_P(AcosLanes, DecidedLanesAreCorrectlyRounded) {
   }
   // About one lane in 2^11, more among the hard and edge arguments.
   EXPECT_LT(undecided, x.size() / 200) << undecided << " of " << x.size();
-  // The hardest arguments (within 10^-5 ulp of a midpoint) are left undecided.
-  EXPECT_TRUE(lanes.undecided[8] && lanes.undecided[9] && lanes.undecided[10]);
+  // The hardest arguments (within 10^-6 ulp of a midpoint) are left undecided.
+  for (std::size_t i = 8; i <= 12; ++i) {
+    EXPECT_TRUE(lanes.undecided[i]) << std::hexfloat << x[i];
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, AcosLanes, testing::Values(8, 4),

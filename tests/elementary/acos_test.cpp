@@ -47,18 +47,18 @@ TEST(Acos, SpecialValuesAsInC) {
   }
 }
 
-// The hardest arguments met in long oracle runs (values within 10^-6 ulp of
-// a midpoint between two doubles), the ends of the ranges of the first and
-// second evaluations and of the shortcut near 0, and x next to +-1 and +-1/2.
+// The hardest arguments met in 10^7-argument oracle runs (values within
+// 10^-6 ulp of a midpoint between two doubles; each is tried with both
+// signs), the ends of the ranges of the evaluations and of the shortcut near
+// 0, and x next to 1 and 1/2.
 const double hard_arguments[] = {
-    0x1.a3b3be4ddfe3p-2,   0x1.fffff54931859p-1,
-    0x1.cb3ba135f6558p-55, 0x1.69e71a629ace8p-38,
-    0x1.ff71e0387d076p-1,  0x1p-57,
-    0x1.fffffffffffffp-58, 0x1.0000000000001p-57,
-    0x1.fffffffffffffp-1,  0x1.ffffffffffffep-1,
-    0x1.fffffffffffffp-2,  0x1.0000000000001p-1,
-    0x1.fffffffffffffp-55, 0x1p-54,
-    0x1.6a09e667f3bcdp-1,  0x1.ffffffffffc00p-1,
+    0x1.fffffffff91cp-1,   0x1.fffffffff49cp-1,   0x1.09688dffbb9c4p-15, 0x1.e6b46e5054418p-8,
+    0x1.b7809cb869fp-7,    0x1.a3b3be4ddfe3p-2,   0x1.d608832df80fcp-2,  0x1.fffff54931859p-1,
+    0x1.5438b7d8ed07p-2,   0x1.26e63c9275b04p-1,  0x1.37b09249ecb4ap-1,  0x1.ffffffff9d589p-1,
+    0x1.cb3ba135f6558p-55, 0x1.69e71a629ace8p-38, 0x1.ff71e0387d076p-1,  0x1p-57,
+    0x1.fffffffffffffp-58, 0x1.0000000000001p-57, 0x1.fffffffffffffp-1,  0x1.ffffffffffffep-1,
+    0x1.fffffffffffffp-2,  0x1.0000000000001p-1,  0x1.fffffffffffffp-55, 0x1p-54,
+    0x1.6a09e667f3bcdp-1,  0x1.ffffffffffc00p-1,  0x1.fffe0000p-1,       0x1.ffff0000p-1,
 };
 
 TEST(Acos, HardArgumentsMatchMpfrOnEveryPath) {

@@ -102,16 +102,17 @@ inline std::vector<Region> regionsOf(Elementary f) {
            [](Draws& d) {
              return Arguments{std::ldexp(d.uniform(-1, 1), -static_cast<int>(d.next() % 60))};
            }},
-          // Where the tables' nearest point changes: |x| = (k + 1/2)/128,
-          // s = sqrt((1 - |x|)/2) = (k + 1/2)/128, z = x^2 = (k + 1/2)/256
-          // and z = (1 - |x|)/2 = (k + 1/2)/256; and |x| = 1/2.
+          // Where the tables' nearest point changes: 1 - |x| half-way between
+          // points 2^-e (1 + i/64) for e = 1, 2, 3; s = sqrt((1 - |x|)/2) =
+          // (k + 1/2)/128, z = x^2 = (k + 1/2)/256 and z = (1 - |x|)/2 =
+          // (k + 1/2)/256; and the ends 1/2, 3/4 and 7/8 of the ranges.
           {"table edges",
            [](Draws& d) {
              const double h = (static_cast<double>(d.next() % 64) + 0.5) / 128.0;
              double x = 0.5;
-             switch (d.next() % 5) {
+             switch (d.next() % 7) {
                case 0:
-                 x = h;
+                 x = 1.0 - std::ldexp(1.0 + h / 2.0, -1 - static_cast<int>(d.next() % 3));
                  break;
                case 1:
                  x = 1.0 - 2.0 * h * h;
@@ -121,6 +122,12 @@ inline std::vector<Region> regionsOf(Elementary f) {
                  break;
                case 3:
                  x = 1.0 - h;
+                 break;
+               case 4:
+                 x = 0.75;
+                 break;
+               case 5:
+                 x = 0.875;
                  break;
                default:
                  break;

@@ -110,15 +110,24 @@ TEST(Atan2, ExtremeQuotientsMatchMpfr) {
   }
 }
 
-// The hardest arguments met in long oracle runs: values within 10^-6 ulp of
-// a midpoint between two doubles.
+// The hardest arguments met in 10^7-argument oracle runs: values within
+// 10^-6 ulp of a midpoint between two doubles. Each is tried in all eight
+// octants.
 const double hard_arguments[][2] = {
+    {0x1.1a0906c5f80ebp+26, 0x1.f7249e5e7ec22p+27},
+    {0x1.dde5150e8bd2p-4, -0x1.d3dbaaa15492p-4},
+    {-0x1.9118440b5fa1ap+14, 0x1.dddde9118cf0fp+12},
+    {0x1.0ee7039f766f8p-2, 0x1.48cf5b98f9b86p-1},
+    {0x1.dc196fa333188p-114, 0x1.63802b131439dp+907},
     {0x1.5fcb705d322b9p-141, 0x1.db249c9fc3a9cp+194},
+    {-0x1.1ec14d181319cp-990, 0x1.620f245c64ef6p-758},
+    {0x1.b70e1194e11d7p-9, 0x1.788afe5acdea8p-8},
     {-0x1.bf26732f647e6p-1, -0x1.fe729e2114328p-1},
     {0x1.ea50d2b4bb21ap-1, -0x1.b67710fd7e07p-1},
+    {-0x1.8beca3912af2cp+0, -0x1.8beca3912af34p+0},
+    {-0x1.c1d5ee58a6fa8p-474, 0x1.3f80dfd9401f3p-290},
     {0x1.4c548a663374ap-1, -0x1.391e72cf657cp-1},
     {-0x1.6a2eb8ec46cfap+1, -0x1.6a2eb8ec46cf6p+1},
-    {0x1.a93c4ebd6b766p+1, 0x1.a93c4ebd6b75ap+1},
 };
 
 TEST(Atan2, HardArgumentsMatchMpfrOnBothPaths) {

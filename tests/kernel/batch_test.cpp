@@ -256,7 +256,8 @@ std::array<HomVec4, 2> pairWithCosine(double c) {
 // midpoint between two doubles must take that way, in every lane position,
 // between degenerate pairs and ordinary ones.
 TEST_P(BatchPaths, FsDistanceOfHardCosinesMatchesTheScalarOperation) {
-  const double hard[] = {0x1.a3b3be4ddfe3p-2, 0x1.ff71e0387d076p-1, 0x1.69e71a629ace8p-38};
+  const double hard[] = {0x1.a3b3be4ddfe3p-2, 0x1.ff71e0387d076p-1, 0x1.69e71a629ace8p-38,
+                         0x1.fffffffff91cp-1, 0x1.fffffffff49cp-1};
   const std::vector<HomVec4> points = testPoints(200);
   std::vector<HomVec4> a;
   std::vector<HomVec4> b;

@@ -1,21 +1,26 @@
 // Correctly rounded acos.
 //
-// First evaluation: asin expanded at the nearest c = j/128 in [0, 1/2]
-// (table), asin(c + u) = asin(c) + a1 u + u^2 (a2 + ... + a8 u^6), with
+// First evaluation: asin expanded at the nearest c of a grid of 64 steps
+// per segment, 2^-7 on [0, 1/2], 2^-8 on [1/2, 3/4], 2^-9 on [3/4, 7/8]
+// (table), asin(c + u) = asin(c) + a1 u + u^2 (a2 + ... + a9 u^7), with
 // acos(c), asin(c) and a1 double-doubles and a1 u an exact product:
-//   |x| <= 1/2:  u = |x| - c, acos x = acos(c) - (asin(c + u) - asin(c)),
+//   |x| <= 7/8:  u = |x| - c, acos x = acos(c) - (asin(c + u) - asin(c)),
 //                or pi - acos(c) + (...) for x < 0;
-//   |x| > 1/2:   s = sqrt((1 - |x|)/2) as sqrt plus its exact remainder
-//                over 2 sqrt, u = s - c, acos x = 2 asin(s) for x > 0 and
-//                2 acos(s) = 2 (acos(c) - (...)) for x < 0;
-// the low part of s enters through (a1 + 2 a2 u). |u| <= 2^-8. Error: the
-// remainder below 2^-69.5 (at c = 1/2; the coefficients grow like 2^(3n/4));
-// the tail u^2 (...), at most 2^-17.4 and 2^-16.3 of asin(s), with 7
-// roundings of 2^-53 of it (8 without FMA), counting the test's own; the
-// neglected 3 a3 u^2 s_lo below 2^-68.5 of s. For |x| <= 1/2 that is below
-// 2^-67 absolute against results above pi/3, tested with 2^-66; for
-// |x| > 1/2 below 2^-65.8 relative, tested with 2^-64.5. About one argument
-// in 2^11 goes on to the second evaluation.
+//   |x| > 7/8:   s = sqrt((1 - |x|)/2) as sqrt plus its exact remainder
+//                over 2 sqrt, u = s - c (c = j/128), acos x = 2 asin(s) for
+//                x > 0 and 2 acos(s) = 2 (acos(c) - (...)) for x < 0;
+// the low part of s enters through (a1 + 2 a2 u). The segments halve the
+// step as the distance to the singularity at 1 halves, so the expansion
+// converges alike in each. Error: the remainder below 2^-76 of the result;
+// the tail u^2 (...), at most 2^-17.4, 2^-17.6 and 2^-18 (absolute) in the
+// three segments, and 2^-16.3 of asin(s), with 8 roundings of 2^-53 of it
+// (9 without FMA), counting the test's own; the neglected 3 a3 u^2 s_lo
+// below 2^-68.5 of s. For |x| <= 7/8 that is below 2^-67.2 absolute, tested
+// with 2^-66; for |x| > 7/8 below 2^-65.8 relative, tested with 2^-64.5.
+// Close to 1 (z < 2^-16, x > 0) asin(s) = s + s z (1/6 + 3z/40 + 5z^2/112)
+// instead: remainder below 2^-69, the tail (below 2^-18.6 of s) with 5
+// roundings, 2^-69.3, s_lo times the tail 2^-71.6; together 2^-67.9, tested
+// with 2^-66.5. About one argument in 2^11 goes on to the second evaluation.
 //
 // Second evaluation, with G(z) = asin(sqrt z) / sqrt z, analytic for z < 1
 // and between 1 and pi/3 on [0, 1/4]:
@@ -34,10 +39,11 @@
 // G below 2^-74, and the roundings of the tail s v^2 Q (at most 2^-21 of the
 // result): 10 of 2^-53 of it (11 without FMA), counting the test's own,
 // 2^-70.6. Everything else is below 2^-100. Together below 2^-70.2, the
-// worst case being 2 s G; pi/2 - x G
-// and pi - 2 s G exceed 1 while their G terms stay below pi/3. Ziv's test
-// uses 2^-69; about one argument in 2^15 needs the accurate path.
+// worst case being 2 s G; pi/2 - x G and pi - 2 s G exceed 1 while their G
+// terms stay below pi/3. Ziv's test uses 2^-69; about one argument in 2^15
+// needs the accurate path.
 #include <cmath>
+#include <cstdint>
 
 #include "kernel/elementary/acos_second.hpp"
 #include "kernel/elementary/atan_accurate.hpp"
@@ -54,11 +60,16 @@ namespace {
 
 using detail::DoubleDouble;
 
-// Ziv's test: the first evaluation's bound, absolute for |x| <= 1/2 (results
-// in [pi/3, 2 pi/3]) and relative above, then the second's, relative.
+// Ziv's test: the first evaluation's bounds, absolute for |x| <= 7/8 and
+// relative above, then the second's, relative.
 constexpr double central_error = 0x1p-66;
 constexpr double outer_error = 0x1.6a09e667f3bcdp-65;  // 2^-64.5
 constexpr double relative_error = 0x1p-69;
+
+// For x > 1 - 2^-15 (z < 2^-16) the first evaluation is a short series in z;
+// its test uses 2^-66.5.
+constexpr double near_one_bound = 0x1p-16;
+constexpr double near_one_error = 0x1.6a09e667f3bcdp-67;  // 2^-66.5
 
 // pi/2 and pi as double-doubles.
 constexpr DoubleDouble half_pi = {0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54};
@@ -153,9 +164,10 @@ QUARN_CR_INLINE double acosSecondOf(double x, double ax) noexcept {
   return acosSecondBaseline(x, ax);
 }
 
-// asin(w + w_lo) - asin(c) for 0 <= w <= 1/2, |w_lo| <= 2^-53 w, and
-// c = j/128 nearest w: the exact product a1 u (linear), the small first-order
-// terms (small), and u^2 with Q(u) for the tail. Returns the table row.
+// asin(w + w_lo) - asin(c) for 0 <= w <= 7/8, |w_lo| <= 2^-53 w, and c
+// the nearest point of the table's grid: the exact product a1 u (linear), the
+// small first-order terms (small), and u^2 with Q(u) for the tail. Returns
+// the table row; no branch chooses it.
 struct AsinPart {
   DoubleDouble linear;
   double small;
@@ -165,21 +177,28 @@ struct AsinPart {
 
 template <bool Fma, bool WithLow>
 QUARN_CR_INLINE const double* asinPart(double w, double w_lo, AsinPart& part) noexcept {
-  // j = round(128 w): 128 w is exact, adding 1.5 * 2^52 rounds it.
-  constexpr double shifter = 0x1.8p52;
-  const double shifted = detail::mulAdd<Fma>(w, 128.0, shifter);
-  const auto j = static_cast<unsigned>(detail::toBits(shifted) & 0x7fU);
-  // Exact: c = j/128 is within a factor 2 of w when j > 0.
-  const double u = detail::mulAdd<Fma>(shifted - shifter, -0x1p-7, w);
-  const double* a = detail::asin_taylor_table[j];  // then a[6 ..] = a1 hi, lo, a2 .. a8
+  // The grid has 64 steps per binade of r = 1 - w: rounding r's encoding at
+  // its sixth fraction bit gives the nearest point, whose encoding, shifted,
+  // numbers the row. r is exact for w >= 1/2, and the grid spacing 2^-7
+  // below, so r's own rounding moves w by 2^-54 at most.
+  constexpr unsigned grid_shift = 46;
+  constexpr std::uint64_t first_point = std::uint64_t{1020} << 6U;  // 1/8
+  const double r = 1.0 - w;
+  const std::uint64_t point =
+      (detail::toBits(r) + (std::uint64_t{1} << (grid_shift - 1))) >> grid_shift;
+  const double c = 1.0 - detail::fromBits(point << grid_shift);  // exact
+  const double u = w - c;  // exact: c is within a factor 2 of w when c > 0
+  const double* a = detail::asin_taylor_table[point - first_point];  // a[6 ..]: a1 hi, lo, a2 ..
 
   part.u2 = u * u;
   const double u4 = part.u2 * part.u2;
-  part.q = detail::mulAdd<Fma>(
-      u4, detail::mulAdd<Fma>(part.u2, a[14], detail::mulAdd<Fma>(u, a[13], a[12])),
-      detail::mulAdd<Fma>(part.u2, detail::mulAdd<Fma>(u, a[11], a[10]),
-                          detail::mulAdd<Fma>(u, a[9], a[8])));
+  part.q = detail::mulAdd<Fma>(u4,
+                               detail::mulAdd<Fma>(part.u2, detail::mulAdd<Fma>(u, a[15], a[14]),
+                                                   detail::mulAdd<Fma>(u, a[13], a[12])),
+                               detail::mulAdd<Fma>(part.u2, detail::mulAdd<Fma>(u, a[11], a[10]),
+                                                   detail::mulAdd<Fma>(u, a[9], a[8])));
   part.linear = detail::twoProd<Fma>(a[6], u);
+  // The low part of w to first order: (a1 + 2 a2 u) w_lo.
   part.small = a[7] * u;
   if constexpr (WithLow) {
     part.small = detail::mulAdd<Fma>(detail::mulAdd<Fma>(2.0 * a[8], u, a[6]), w_lo, part.small);
@@ -193,9 +212,10 @@ template <bool Fma>
 QUARN_CR_INLINE bool firstDecides(const double* base, double sign, const AsinPart& part, double err,
                                   double& result) noexcept {
   const DoubleDouble out = detail::fastTwoSum(base[0], sign * part.linear.hi);  // |base| > |a1 u|
-  const double out_lo = detail::mulAdd<Fma>(
-      sign * part.u2, part.q, (out.lo + base[1]) + sign * (part.linear.lo + part.small));
-  const double bound = err < 0.0 ? -err * detail::magnitude(out.hi) : err;
+  const double out_lo =
+      (out.lo + base[1]) + sign * detail::mulAdd<Fma>(part.u2, part.q, part.linear.lo + part.small);
+  // A negative err is relative (to a positive result).
+  const double bound = err < 0.0 ? -err * out.hi : err;
   return detail::roundsUnambiguously(out.hi, out_lo, bound, result);
 }
 
@@ -214,7 +234,7 @@ QUARN_CR_INLINE double acosImpl(double x) noexcept {
   const bool negative = x < 0.0;
   double result = 0.0;
   AsinPart part{};
-  if (ax <= 0.5) {
+  if (ax <= 0.875) {
     const double* row = asinPart<Fma, false>(ax, 0.0, part);
     // acos(c) - (...), or pi - acos(c) + (...) for x < 0.
     if (firstDecides<Fma>(row + (negative ? 2 : 0), negative ? 1.0 : -1.0, part, central_error,
@@ -232,7 +252,19 @@ QUARN_CR_INLINE double acosImpl(double x) noexcept {
       const DoubleDouble square = detail::twoProd<false>(root, root);
       remainder = (z - square.hi) - square.lo;
     }
-    const double* row = asinPart<Fma, true>(root, remainder / (2.0 * root), part);
+    const double root_lo = remainder / (2.0 * root);
+    if (z < near_one_bound && !negative) {
+      // asin(s) = s + s z (1/6 + 3z/40 + 5z^2/112), then doubled.
+      const double p =
+          detail::mulAdd<Fma>(z, detail::mulAdd<Fma>(z, 0x1.6db6db6db6db7p-5, 0x1.3333333333333p-4),
+                              0x1.5555555555555p-3);
+      const double lo = detail::mulAdd<Fma>(root * z, p, root_lo);
+      if (detail::roundsUnambiguously(root, lo, near_one_error * root, result)) {
+        return 2.0 * result;
+      }
+      return acosSecondOf<Fma>(x, ax);
+    }
+    const double* row = asinPart<Fma, true>(root, root_lo, part);
     // asin(c) + (...), or acos(c) - (...) for x < 0; then doubled.
     if (firstDecides<Fma>(row + (negative ? 0 : 4), negative ? -1.0 : 1.0, part, -outer_error,
                           result)) {

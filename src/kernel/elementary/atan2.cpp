@@ -76,7 +76,7 @@ QUARN_CR_INLINE double atanOfRatio(double n, double d, unsigned octant, bool neg
   // (ties to even, so i = 1 only for q0 > 1/1024: then n > c d / 2).
   const double q0 = n / d;
   constexpr double shifter = 0x1.8p52;
-  const double shifted = q0 * 512.0 + shifter;
+  const double shifted = detail::mulAdd<Fma>(q0, 512.0, shifter);
   const auto i = static_cast<unsigned>(detail::toBits(shifted) & 0x3ffU);
   const double c = (shifted - shifter) * 0x1p-9;
 
@@ -129,7 +129,7 @@ int exponentOf(double v) noexcept {
   return 63 - __builtin_clzll(bits) - 1074;
 }
 
-// v 2^k in two exact steps, for |k| <= 2100 and a normal result whose
+// v 2^k in two exact steps, for |k| <= 2044 and a normal result whose
 // path stays normal.
 double scaled(double v, int k) noexcept {
   const int half = k / 2;

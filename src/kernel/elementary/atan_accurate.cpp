@@ -30,14 +30,13 @@ MpFloat one(int limbs) noexcept {
 
 }  // namespace
 
-// atan(t) = 2 atan(t / (1 + sqrt(1 + t^2))) until t < 2^-4, then the series
-// t - t^3/3 + t^5/5 - ... Each halving costs at most about 16 ulps (square
-// root 4, division 6, the rest 1 each) and the relative error of t passes to
-// atan(t) undiminished at most; each series term adds 3 ulps and the terms
-// number at most 16 n + 2 for n limbs (t^2 < 2^-8). For t < 1 the halvings
-// number at most 4, for the ratio of two doubles (t < 2^1024) at most 1030:
-// together below 2^12 ulps at 16 limbs only when t < 2^64, which every
-// caller satisfies (t <= 1).
+// atan(t) = 2 atan(t / (1 + sqrt(1 + t^2))) while t >= 2^-4 (4 times for
+// t = 1), then the series t - t^3/3 + t^5/5 - ... with t^2 < 2^-8: at most
+// 8 n + 2 terms for n limbs. Errors, in ulps of the result: each halving
+// about 16 (square root 4, division 6, the rest 1 each), and the relative
+// error of t passes to atan(t) at most undiminished; each term 3. For
+// t <= 2 at 16 limbs that stays below 2^9 ulps, a factor 8 under
+// atan_untrusted_bits.
 MpFloat mpAtan(MpFloat t) noexcept {
   const int n = t.limbs;
   if (mpIsZero(t)) {

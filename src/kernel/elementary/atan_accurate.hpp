@@ -6,7 +6,7 @@
 
 namespace quarn_kernel::cr::detail {
 
-// atan(t) for t >= 0, within 2^atan_untrusted_bits ulps of the result.
+// atan(t) for |t| <= 2, within 2^atan_untrusted_bits ulps of the result.
 inline constexpr int atan_untrusted_bits = 12;
 [[nodiscard]] MpFloat mpAtan(MpFloat t) noexcept;
 

@@ -42,11 +42,14 @@ inline constexpr int asin_ratio_vector_degree = 9;
 alignas(64) extern const
     double asin_ratio_vector_table[asin_ratio_vector_degree + 4][asin_ratio_vector_centers];
 
-// At c = j/128, j = 0 .. 64: acos(c), pi - acos(c) and asin(c), hi and lo,
-// then the Taylor coefficients of asin at c: degree 1 hi, lo, and degrees
-// 2 .. asin_taylor_degree.
-inline constexpr int asin_taylor_size = 65;
-inline constexpr int asin_taylor_degree = 8;
+// acos(c), pi - acos(c) and asin(c), hi and lo, then the Taylor
+// coefficients of asin at c: degree 1 hi, lo, and degrees 2 ..
+// asin_taylor_degree. The points c cover [0, 7/8] with 64 steps per binade
+// of 1 - c: row i holds 1 - c = 1/8 + i/512 (i < 64), 1/4 + (i - 64)/256
+// (i < 128), 1/2 + (i - 128)/128 (i <= 192), so the row follows from the
+// bits of 1 - c.
+inline constexpr int asin_taylor_size = 193;
+inline constexpr int asin_taylor_degree = 9;
 extern const double asin_taylor_table[asin_taylor_size][asin_taylor_degree + 7];
 
 // atan(i/512), i = 0 .. 512, as hi and lo.

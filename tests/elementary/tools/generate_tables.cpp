@@ -183,15 +183,14 @@ void printAsinRatioVectorTable() {
   }
 }
 
-// acos(c), pi - acos(c), asin(c) and the Taylor coefficients of asin at
-// c = j/128.
+// Rows of acos(c), pi - acos(c), asin(c) and the Taylor coefficients of asin
+// at c = (first - j) / denominator, j = 0 .. size - 1, up to degree `degree`.
 // With g(x) = (1 - x^2)^(-1/2) = sum b[n] (x - c)^n, (1 - x^2) g' = x g gives
 //   b[n + 1] = ((2n + 1) c b[n] + n b[n - 1]) / ((1 - c^2) (n + 1)),
 // and asin's coefficient of degree n >= 1 is b[n - 1] / n.
-void printAsinTaylorTable() {
-  namespace d = quarn_kernel::cr::detail;
-  constexpr int degree = d::asin_taylor_degree;
-  mpfr_t c, one_minus, pi, half_pi, a0, value, b[degree], next;
+void printAsinTaylorRows(int first, int size, int denominator, int degree) {
+  constexpr int max_degree = 16;
+  mpfr_t c, one_minus, pi, half_pi, a0, value, b[max_degree], next;
   mpfr_inits2(work_precision, c, one_minus, pi, half_pi, a0, value, next,
               static_cast<mpfr_ptr>(nullptr));
   for (mpfr_t& v : b) {
@@ -199,15 +198,9 @@ void printAsinTaylorTable() {
   }
   mpfr_const_pi(pi, MPFR_RNDN);
   mpfr_div_2ui(half_pi, pi, 1, MPFR_RNDN);
-  std::printf(
-      "// acos(c), pi - acos(c) and asin(c), hi and lo, then the Taylor\n"
-      "// coefficients of asin at c = j/128, j = 0 .. 64: degree 1 hi, lo,\n"
-      "// degrees 2 .. %d.\n",
-      degree);
-  std::printf("const double asin_taylor_table[%d][%d] = {\n", d::asin_taylor_size, degree + 7);
-  for (int j = 0; j < d::asin_taylor_size; ++j) {
-    mpfr_set_ui(c, static_cast<unsigned long>(j), MPFR_RNDN);
-    mpfr_div_ui(c, c, 128, MPFR_RNDN);
+  for (int j = 0; j < size; ++j) {
+    mpfr_set_ui(c, static_cast<unsigned long>(first - j), MPFR_RNDN);
+    mpfr_div_ui(c, c, static_cast<unsigned long>(denominator), MPFR_RNDN);
     mpfr_sqr(one_minus, c, MPFR_RNDN);
     mpfr_ui_sub(one_minus, 1, one_minus, MPFR_RNDN);
     mpfr_rec_sqrt(b[0], one_minus, MPFR_RNDN);
@@ -240,7 +233,6 @@ void printAsinTaylorTable() {
     }
     std::printf("},\n");
   }
-  std::printf("};\n\n");
   mpfr_clears(c, one_minus, pi, half_pi, a0, value, next, static_cast<mpfr_ptr>(nullptr));
   for (mpfr_t& v : b) {
     mpfr_clear(v);
@@ -298,7 +290,20 @@ int main() {
 
   printSinCosTable();
   printAsinRatioTable();
-  printAsinTaylorTable();
+  {
+    namespace d = quarn_kernel::cr::detail;
+    std::printf(
+        "// acos(c), pi - acos(c) and asin(c), hi and lo, then the Taylor\n"
+        "// coefficients of asin at c: degree 1 hi, lo, degrees 2 .. %d. By 1 - c:\n"
+        "// 64 steps per binade, 1/8 + i/512, 1/4 + i/256, 1/2 + i/128 and 1.\n",
+        d::asin_taylor_degree);
+    std::printf("const double asin_taylor_table[%d][%d] = {\n", d::asin_taylor_size,
+                d::asin_taylor_degree + 7);
+    printAsinTaylorRows(448, 64, 512, d::asin_taylor_degree);
+    printAsinTaylorRows(192, 64, 256, d::asin_taylor_degree);
+    printAsinTaylorRows(64, 65, 128, d::asin_taylor_degree);
+    std::printf("};\n\n");
+  }
   printAsinRatioVectorTable();
   printAtanTable();
 
