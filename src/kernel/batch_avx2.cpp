@@ -10,6 +10,7 @@
 // (and back), so that each lane holds one point. The arc cosine is the
 // correctly rounded one, computed four lanes at a time (acos_lanes.hpp),
 // which gives the scalar function's bits.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -220,6 +221,9 @@ QUARN_AVX2 inline Cosines cosines(const HomVec4* a, const HomVec4* b) noexcept {
                                           _mm256_cmp_pd(nb, floor, _CMP_LT_OQ)))};
 }
 
+// How far ahead fsDistance asks for its inputs, in pairs.
+constexpr std::size_t prefetch_pairs = 128;
+
 // With FMA: the correctly rounded arc cosine four lanes at a time (0 for the
 // degenerate pairs), the few lanes it leaves undecided to the scalar function.
 QUARN_AVX2_FMA inline void putAngles(const Cosines& c, double* out) noexcept {
@@ -249,6 +253,13 @@ QUARN_AVX2_FMA void fsDistanceVectorAcos(const HomVec4* a, const HomVec4* b, dou
     Cosines c0 = cosines(a, b);
     Cosines c1 = cosines(a + 4, b + 4);
     for (; i + 12 <= n; i += 4) {
+      // The two cache lines of each input 128 pairs ahead, within the inputs:
+      // the hardware prefetcher alone leaves this loop waiting for memory.
+      const std::size_t ahead = std::min(i + prefetch_pairs, n - 4);
+      for (std::size_t line = 0; line < 4; line += 2) {
+        _mm_prefetch(reinterpret_cast<const char*>(a + ahead + line), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(b + ahead + line), _MM_HINT_T0);
+      }
       const Cosines c2 = cosines(a + i + 8, b + i + 8);
       putAngles(c0, out + i);
       c0 = c1;

@@ -10,6 +10,7 @@
 // points per register, column by column. The arc cosine is the correctly
 // rounded one, computed eight lanes at a time (acos_lanes.hpp), which gives
 // the scalar function's bits.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -271,6 +272,9 @@ QUARN_AVX512 inline void putAngles(const Cosines& c, double* out) noexcept {
 
 }  // namespace
 
+// How far ahead fsDistance asks for its inputs, in pairs.
+constexpr std::size_t prefetch_pairs = 128;
+
 QUARN_AVX512 void fsDistance(const HomVec4* a, const HomVec4* b, double* out,
                              std::size_t n) noexcept {
   std::size_t i = 0;
@@ -281,6 +285,13 @@ QUARN_AVX512 void fsDistance(const HomVec4* a, const HomVec4* b, double* out,
     Cosines c0 = cosines(a, b);
     Cosines c1 = cosines(a + 8, b + 8);
     for (; i + 24 <= n; i += 8) {
+      // The four cache lines of each input 128 pairs ahead, within the inputs:
+      // the hardware prefetcher alone leaves this loop waiting for memory.
+      const std::size_t ahead = std::min(i + prefetch_pairs, n - 8);
+      for (std::size_t line = 0; line < 8; line += 2) {
+        _mm_prefetch(reinterpret_cast<const char*>(a + ahead + line), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(b + ahead + line), _MM_HINT_T0);
+      }
       const Cosines c2 = cosines(a + i + 16, b + i + 16);
       putAngles(c0, out + i);
       c0 = c1;

@@ -58,10 +58,10 @@ struct Acos8 {
   const __mmask8 outer = _mm512_cmp_pd_mask(x, half, _CMP_GT_OQ);
   const __mmask8 unit = _mm512_cmp_pd_mask(x, one, _CMP_EQ_OQ);
 
-  // z = x^2 + z_lo, or (1 - x)/2 (exact).
+  // z = x^2 + z_lo, or (1 - x)/2 = 1/2 - x/2 (exact).
   const __m512d square = _mm512_mul_pd(x, x);
   const __m512d square_lo = _mm512_fmsub_pd(x, x, square);
-  const __m512d zb = _mm512_mul_pd(_mm512_sub_pd(one, x), half);
+  const __m512d zb = _mm512_fnmadd_pd(x, half, half);
   const __m512d z = _mm512_mask_blend_pd(outer, square, zb);
   const __m512d z_lo = _mm512_maskz_mov_pd(static_cast<__mmask8>(~outer), square_lo);
 
@@ -76,8 +76,7 @@ struct Acos8 {
   const __m512d s1 = _mm512_fmadd_pd(_mm512_fnmadd_pd(s0, s0, zb), hy, s0);
   const __m512d s1_lo = _mm512_mul_pd(_mm512_fnmadd_pd(s1, s1, zb), hy);
   // The result is c + m s G: c = pi/2, m s = -x inside; c = 0, m s = 2 s out.
-  const __m512d ms =
-      _mm512_mask_blend_pd(outer, _mm512_sub_pd(_mm512_setzero_pd(), x), _mm512_add_pd(s1, s1));
+  const __m512d ms = _mm512_mask_add_pd(_mm512_sub_pd(_mm512_setzero_pd(), x), outer, s1, s1);
   const __m512d ms_lo = _mm512_maskz_add_pd(outer, s1_lo, s1_lo);
   const __m512d c_hi =
       _mm512_maskz_mov_pd(static_cast<__mmask8>(~outer), _mm512_set1_pd(0x1.921fb54442d18p+0));
@@ -109,8 +108,8 @@ struct Acos8 {
   const __m512d head = _mm512_add_pd(g0, linear);  // |G_j| >= 1 > |g1 v|
   const __m512d head_lo = fastTwoSumErr8(g0, linear, head);
   const __m512d small = _mm512_add_pd(
-      _mm512_add_pd(head_lo, coefficient8(j, 2)),
-      _mm512_add_pd(linear_lo, _mm512_fmadd_pd(g1, z_lo, _mm512_mul_pd(coefficient8(j, 4), v))));
+      _mm512_add_pd(head_lo, _mm512_fmadd_pd(coefficient8(j, 4), v, coefficient8(j, 2))),
+      _mm512_fmadd_pd(g1, z_lo, linear_lo));
 
   const __m512d product = _mm512_mul_pd(ms, head);
   const __m512d product_lo = _mm512_fmsub_pd(ms, head, product);
@@ -120,8 +119,8 @@ struct Acos8 {
   rest = _mm512_fmadd_pd(_mm512_mul_pd(_mm512_add_pd(ms, ms_lo), v2), q, rest);
   const __m512d out_lo = _mm512_add_pd(out_err, _mm512_fmadd_pd(ms_lo, head, rest));
 
-  // Ziv's test per lane; x = 1 (z = 0) is exactly 0.
-  const __m512d err = _mm512_mul_pd(_mm512_abs_pd(out), _mm512_set1_pd(lanes_relative_error));
+  // Ziv's test per lane (out > 0); x = 1 (z = 0) is exactly 0.
+  const __m512d err = _mm512_mul_pd(out, _mm512_set1_pd(lanes_relative_error));
   const __m512d below = _mm512_add_pd(out, _mm512_sub_pd(out_lo, err));
   const __m512d above = _mm512_add_pd(out, _mm512_add_pd(out_lo, err));
   const __mmask8 decided = _mm512_cmp_pd_mask(below, above, _CMP_EQ_OQ);
@@ -155,7 +154,7 @@ struct Acos4 {
 
   const __m256d square = _mm256_mul_pd(x, x);
   const __m256d square_lo = _mm256_fmsub_pd(x, x, square);
-  const __m256d zb = _mm256_mul_pd(_mm256_sub_pd(one, x), half);
+  const __m256d zb = _mm256_fnmadd_pd(x, half, half);
   const __m256d z = _mm256_blendv_pd(square, zb, outer);
   const __m256d z_lo = _mm256_andnot_pd(outer, square_lo);
 
@@ -192,8 +191,8 @@ struct Acos4 {
   const __m256d head = _mm256_add_pd(g0, linear);
   const __m256d head_lo = fastTwoSumErr4(g0, linear, head);
   const __m256d small = _mm256_add_pd(
-      _mm256_add_pd(head_lo, coefficient4(j, 2)),
-      _mm256_add_pd(linear_lo, _mm256_fmadd_pd(g1, z_lo, _mm256_mul_pd(coefficient4(j, 4), v))));
+      _mm256_add_pd(head_lo, _mm256_fmadd_pd(coefficient4(j, 4), v, coefficient4(j, 2))),
+      _mm256_fmadd_pd(g1, z_lo, linear_lo));
 
   const __m256d product = _mm256_mul_pd(ms, head);
   const __m256d product_lo = _mm256_fmsub_pd(ms, head, product);
@@ -203,8 +202,7 @@ struct Acos4 {
   rest = _mm256_fmadd_pd(_mm256_mul_pd(_mm256_add_pd(ms, ms_lo), v2), q, rest);
   const __m256d out_lo = _mm256_add_pd(out_err, _mm256_fmadd_pd(ms_lo, head, rest));
 
-  const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), out);
-  const __m256d err = _mm256_mul_pd(magnitude, _mm256_set1_pd(lanes_relative_error));
+  const __m256d err = _mm256_mul_pd(out, _mm256_set1_pd(lanes_relative_error));
   const __m256d below = _mm256_add_pd(out, _mm256_sub_pd(out_lo, err));
   const __m256d above = _mm256_add_pd(out, _mm256_add_pd(out_lo, err));
   const __m256d decided = _mm256_or_pd(_mm256_cmp_pd(below, above, _CMP_EQ_OQ), unit);

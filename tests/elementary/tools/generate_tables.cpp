@@ -90,9 +90,9 @@ void asinRatioCoefficients(double z0, mpfr_t* g, int count) {
   if (z0 == 0.0) {
     mpfr_set_ui(t, 1, MPFR_RNDN);  // binomial(2n, n) / 4^n
     for (int n = 0; n < count; ++n) {
-      mpfr_div_ui(g[n], t, static_cast<unsigned long>(2 * n + 1), MPFR_RNDN);
-      mpfr_mul_ui(t, t, static_cast<unsigned long>(2 * n + 1), MPFR_RNDN);
-      mpfr_div_ui(t, t, static_cast<unsigned long>(2 * n + 2), MPFR_RNDN);
+      mpfr_div_ui(g[n], t, 2 * static_cast<unsigned long>(n) + 1, MPFR_RNDN);
+      mpfr_mul_ui(t, t, 2 * static_cast<unsigned long>(n) + 1, MPFR_RNDN);
+      mpfr_div_ui(t, t, 2 * static_cast<unsigned long>(n) + 2, MPFR_RNDN);
     }
   } else {
     mpfr_ui_sub(u, 1, z, MPFR_RNDN);
@@ -101,13 +101,13 @@ void asinRatioCoefficients(double z0, mpfr_t* g, int count) {
     mpfr_asin(g[0], t, MPFR_RNDN);
     mpfr_div(g[0], g[0], t, MPFR_RNDN);
     for (int n = 0; n + 1 < count; ++n) {
-      mpfr_mul_ui(t, g[n], static_cast<unsigned long>(2 * n + 1), MPFR_RNDN);
+      mpfr_mul_ui(t, g[n], 2 * static_cast<unsigned long>(n) + 1, MPFR_RNDN);
       mpfr_sub(t, h, t, MPFR_RNDN);
       mpfr_div(t, t, z, MPFR_RNDN);
-      mpfr_div_ui(g[n + 1], t, static_cast<unsigned long>(2 * n + 2), MPFR_RNDN);
-      mpfr_mul_ui(h, h, static_cast<unsigned long>(2 * n + 1), MPFR_RNDN);
+      mpfr_div_ui(g[n + 1], t, 2 * static_cast<unsigned long>(n) + 2, MPFR_RNDN);
+      mpfr_mul_ui(h, h, 2 * static_cast<unsigned long>(n) + 1, MPFR_RNDN);
       mpfr_div(h, h, u, MPFR_RNDN);
-      mpfr_div_ui(h, h, static_cast<unsigned long>(2 * n + 2), MPFR_RNDN);
+      mpfr_div_ui(h, h, 2 * static_cast<unsigned long>(n) + 2, MPFR_RNDN);
     }
   }
   mpfr_clears(z, h, t, u, static_cast<mpfr_ptr>(nullptr));
@@ -199,20 +199,20 @@ void printAsinTaylorRows(int first, int size, int denominator, int degree) {
   mpfr_const_pi(pi, MPFR_RNDN);
   mpfr_div_2ui(half_pi, pi, 1, MPFR_RNDN);
   for (int j = 0; j < size; ++j) {
-    mpfr_set_ui(c, static_cast<unsigned long>(first - j), MPFR_RNDN);
+    mpfr_set_ui(c, static_cast<unsigned long>(first) - static_cast<unsigned long>(j), MPFR_RNDN);
     mpfr_div_ui(c, c, static_cast<unsigned long>(denominator), MPFR_RNDN);
     mpfr_sqr(one_minus, c, MPFR_RNDN);
     mpfr_ui_sub(one_minus, 1, one_minus, MPFR_RNDN);
     mpfr_rec_sqrt(b[0], one_minus, MPFR_RNDN);
     for (int n = 0; n + 1 < degree; ++n) {
       mpfr_mul(next, c, b[n], MPFR_RNDN);
-      mpfr_mul_ui(next, next, static_cast<unsigned long>(2 * n + 1), MPFR_RNDN);
+      mpfr_mul_ui(next, next, 2 * static_cast<unsigned long>(n) + 1, MPFR_RNDN);
       if (n > 0) {
         mpfr_mul_ui(value, b[n - 1], static_cast<unsigned long>(n), MPFR_RNDN);
         mpfr_add(next, next, value, MPFR_RNDN);
       }
       mpfr_div(next, next, one_minus, MPFR_RNDN);
-      mpfr_div_ui(b[n + 1], next, static_cast<unsigned long>(n + 1), MPFR_RNDN);
+      mpfr_div_ui(b[n + 1], next, static_cast<unsigned long>(n) + 1, MPFR_RNDN);
     }
     mpfr_asin(a0, c, MPFR_RNDN);
     double hi, lo;
