@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "kernel/elementary/acos_lanes.hpp"
+#include "kernel/elementary/fma_dispatch.hpp"
 #include "quarn/kernel/distance.hpp"
 #include "quarn/kernel/elementary.hpp"
 #include "quarn/kernel/hom_vec4.hpp"
@@ -294,10 +295,11 @@ QUARN_AVX2 void fsDistanceScalarAcos(const HomVec4* a, const HomVec4* b, double*
 
 QUARN_AVX2 void fsDistance(const HomVec4* a, const HomVec4* b, double* out,
                            std::size_t n) noexcept {
-  static const bool has_fma = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("fma") != 0;
-  }();
+#if QUARN_CR_FMA_AT_RUN_TIME
+  const bool has_fma = cr::detail::processorHasFma();
+#else
+  constexpr bool has_fma = cr::detail::fma_in_baseline;
+#endif
   if (has_fma) {
     fsDistanceVectorAcos(a, b, out, n);
   } else {
