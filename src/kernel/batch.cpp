@@ -14,6 +14,7 @@
 
 #include "common/nan_ignoring.hpp"
 #include "quarn/kernel/distance.hpp"
+#include "quarn/kernel/elementary.hpp"
 #include "quarn/kernel/panic.hpp"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -341,7 +342,7 @@ void fsDistance(const HomVec4* a, const HomVec4* b, double* out, std::size_t n) 
     alignas(16) double c[2];
     _mm_store_pd(c, cos_theta);
     for (std::size_t l = 0; l < 2; ++l) {
-      out[i + l] = ((degenerate >> l) & 1) != 0 ? 0.0 : std::acos(c[l]);
+      out[i + l] = ((degenerate >> l) & 1) != 0 ? 0.0 : cr::acos(c[l]);
     }
   }
   for (; i < n; ++i) {

@@ -1,17 +1,25 @@
 // The AVX2 path of the batch operations: four lanes per instruction. Every
-// function here is compiled for AVX2 by its own attribute (never with FMA),
-// and runs only after the processor has been asked whether it has AVX2.
+// function here is compiled for AVX2 by its own attribute, and runs only
+// after the processor has been asked whether it has AVX2; fused multiply-adds
+// appear only in fsDistance's arc cosine, explicitly, where the processor has
+// them.
 //
 // Per lane it performs the scalar operation's steps: the same products, the
 // same sums in the same order, true divisions and square roots, the same
 // comparisons. Four points are turned into four vectors of x, y, z and w
-// (and back), so that each lane holds one point.
+// (and back), so that each lane holds one point. The arc cosine is the
+// correctly rounded one, computed four lanes at a time (acos_lanes.hpp),
+// which gives the scalar function's bits.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 
+#include "kernel/elementary/acos_lanes.hpp"
+#include "kernel/elementary/fma_dispatch.hpp"
 #include "quarn/kernel/distance.hpp"
+#include "quarn/kernel/elementary.hpp"
 #include "quarn/kernel/hom_vec4.hpp"
 #include "quarn/kernel/pgl4.hpp"
 
@@ -19,6 +27,8 @@
 #include <immintrin.h>
 
 #define QUARN_AVX2 __attribute__((target("avx2")))
+// Only the arc cosine of fsDistance uses fused multiply-adds, explicitly.
+#define QUARN_AVX2_FMA __attribute__((target("avx2,fma")))
 
 namespace quarn_kernel::detail::batch_avx2 {
 namespace {
@@ -187,32 +197,113 @@ QUARN_AVX2 void cartesian3(const HomVec4* in, std::array<double, 3>* out, std::s
   }
 }
 
-QUARN_AVX2 void fsDistance(const HomVec4* a, const HomVec4* b, double* out,
-                           std::size_t n) noexcept {
+namespace {
+
+// The cosines of four pairs, and which pairs hold a point below the floor.
+struct Cosines {
+  __m256d cos_theta;
+  int degenerate;
+};
+
+QUARN_AVX2 inline Cosines cosines(const HomVec4* a, const HomVec4* b) noexcept {
   const __m256d floor = _mm256_set1_pd(norm_floor);
   const __m256d one = _mm256_set1_pd(1.0);
   const __m256d sign = _mm256_set1_pd(-0.0);
+  const Quad pa = loadColumns(a);
+  const Quad pb = loadColumns(b);
+  const __m256d na = _mm256_sqrt_pd(dot(pa, pa));
+  const __m256d nb = _mm256_sqrt_pd(dot(pb, pb));
+  const __m256d d = dot(pa, pb);
+  // min(ratio, 1) where a NaN ratio gives 1: minpd answers its second
+  // operand unless the first is smaller.
+  const __m256d ratio = _mm256_div_pd(_mm256_andnot_pd(sign, d), _mm256_mul_pd(na, nb));
+  return {_mm256_min_pd(ratio, one),
+          _mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(na, floor, _CMP_LT_OQ),
+                                          _mm256_cmp_pd(nb, floor, _CMP_LT_OQ)))};
+}
+
+// How far ahead fsDistance asks for its inputs, in pairs.
+constexpr std::size_t prefetch_pairs = 128;
+
+// With FMA: the correctly rounded arc cosine four lanes at a time (0 for the
+// degenerate pairs), the few lanes it leaves undecided to the scalar function.
+QUARN_AVX2_FMA inline void putAngles(const Cosines& c, double* out) noexcept {
+  const cr::detail::Acos4 angle = cr::detail::acos4(c.cos_theta);
+  const __m256d keep = _mm256_castsi256_pd(_mm256_cmpeq_epi64(
+      _mm256_and_si256(_mm256_set1_epi64x(c.degenerate), _mm256_set_epi64x(8, 4, 2, 1)),
+      _mm256_setzero_si256()));
+  _mm256_storeu_pd(out, _mm256_and_pd(keep, angle.value));
+  int pending = angle.undecided & ~c.degenerate;
+  if (pending != 0) [[unlikely]] {
+    alignas(32) double cos_theta[4];
+    _mm256_store_pd(cos_theta, c.cos_theta);
+    for (; pending != 0; pending &= pending - 1) {
+      const int l = __builtin_ctz(static_cast<unsigned>(pending));
+      out[l] = cr::acos(cos_theta[l]);
+    }
+  }
+}
+
+QUARN_AVX2_FMA void fsDistanceVectorAcos(const HomVec4* a, const HomVec4* b, double* out,
+                                         std::size_t n) noexcept {
+  std::size_t i = 0;
+  if (n >= 8) {
+    // The square roots and divisions of the pairs two blocks ahead are issued
+    // before the arc cosines of this block, so that the divider and the
+    // arithmetic units work side by side.
+    Cosines c0 = cosines(a, b);
+    Cosines c1 = cosines(a + 4, b + 4);
+    for (; i + 12 <= n; i += 4) {
+      // The two cache lines of each input 128 pairs ahead, within the inputs:
+      // the hardware prefetcher alone leaves this loop waiting for memory.
+      const std::size_t ahead = std::min(i + prefetch_pairs, n - 4);
+      for (std::size_t line = 0; line < 4; line += 2) {
+        _mm_prefetch(reinterpret_cast<const char*>(a + ahead + line), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(b + ahead + line), _MM_HINT_T0);
+      }
+      const Cosines c2 = cosines(a + i + 8, b + i + 8);
+      putAngles(c0, out + i);
+      c0 = c1;
+      c1 = c2;
+    }
+    putAngles(c0, out + i);
+    putAngles(c1, out + i + 4);
+    i += 8;
+  }
+  for (; i < n; ++i) {
+    out[i] = quarn_kernel::fsDistance(a[i], b[i]);
+  }
+}
+
+QUARN_AVX2 void fsDistanceScalarAcos(const HomVec4* a, const HomVec4* b, double* out,
+                                     std::size_t n) noexcept {
   std::size_t i = 0;
   for (; i + 4 <= n; i += 4) {
-    const Quad pa = loadColumns(a + i);
-    const Quad pb = loadColumns(b + i);
-    const __m256d na = _mm256_sqrt_pd(dot(pa, pa));
-    const __m256d nb = _mm256_sqrt_pd(dot(pb, pb));
-    const __m256d d = dot(pa, pb);
-    // min(ratio, 1) where a NaN ratio gives 1: minpd answers its second
-    // operand unless the first is smaller.
-    const __m256d ratio = _mm256_div_pd(_mm256_andnot_pd(sign, d), _mm256_mul_pd(na, nb));
-    const __m256d cos_theta = _mm256_min_pd(ratio, one);
-    const int degenerate = _mm256_movemask_pd(
-        _mm256_or_pd(_mm256_cmp_pd(na, floor, _CMP_LT_OQ), _mm256_cmp_pd(nb, floor, _CMP_LT_OQ)));
-    alignas(32) double c[4];
-    _mm256_store_pd(c, cos_theta);
+    const Cosines c = cosines(a + i, b + i);
+    alignas(32) double cos_theta[4];
+    _mm256_store_pd(cos_theta, c.cos_theta);
     for (std::size_t l = 0; l < 4; ++l) {
-      out[i + l] = ((degenerate >> l) & 1) != 0 ? 0.0 : std::acos(c[l]);
+      out[i + l] = ((c.degenerate >> l) & 1) != 0 ? 0.0 : cr::acos(cos_theta[l]);
     }
   }
   for (; i < n; ++i) {
     out[i] = quarn_kernel::fsDistance(a[i], b[i]);
+  }
+}
+
+}  // namespace
+
+QUARN_AVX2 void fsDistance(const HomVec4* a, const HomVec4* b, double* out,
+                           std::size_t n) noexcept {
+#if QUARN_CR_FMA_AT_RUN_TIME
+  const bool has_fma = cr::detail::processorHasFma();
+#else
+  constexpr bool has_fma = cr::detail::fma_in_baseline;
+#endif
+  if (has_fma) {
+    fsDistanceVectorAcos(a, b, out, n);
+  } else {
+    fsDistanceScalarAcos(a, b, out, n);
   }
 }
 

@@ -1,19 +1,24 @@
 // The AVX-512 path of the batch operations: eight lanes per instruction.
-// Every function here is compiled for AVX-512F by its own attribute (never
-// with FMA), and runs only after the processor has been asked whether it has
-// AVX-512F.
+// Every function here is compiled for AVX-512F by its own attribute, and runs
+// only after the processor has been asked whether it has AVX-512F; fused
+// multiply-adds appear only in fsDistance's arc cosine, explicitly.
 //
 // Per lane it performs the scalar operation's steps: the same products, the
 // same sums in the same order, true divisions and square roots, the same
 // comparisons. Eight points are turned into vectors of their x, y, z and w
 // (and back), so that each lane holds one point; apply instead works on two
-// points per register, column by column.
+// points per register, column by column. The arc cosine is the correctly
+// rounded one, computed eight lanes at a time (acos_lanes.hpp), which gives
+// the scalar function's bits.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 
+#include "kernel/elementary/acos_lanes.hpp"
 #include "quarn/kernel/distance.hpp"
+#include "quarn/kernel/elementary.hpp"
 #include "quarn/kernel/hom_vec4.hpp"
 #include "quarn/kernel/pgl4.hpp"
 
@@ -225,28 +230,76 @@ QUARN_AVX512 void cartesian3(const HomVec4* in, std::array<double, 3>* out, std:
   }
 }
 
+namespace {
+
+// The cosines of eight pairs, and which pairs hold a point below the floor.
+struct Cosines {
+  __m512d cos_theta;
+  __mmask8 degenerate;
+};
+
+QUARN_AVX512 inline Cosines cosines(const HomVec4* a, const HomVec4* b) noexcept {
+  const __m512d floor = _mm512_set1_pd(norm_floor);
+  const Oct pa = toCoordinates(a);
+  const Oct pb = toCoordinates(b);
+  const __m512d na = sqrt8(dot(pa, pa));
+  const __m512d nb = sqrt8(dot(pb, pb));
+  const __m512d d = dot(pa, pb);
+  // min(ratio, 1) where a NaN ratio gives 1: minpd answers its second
+  // operand unless the first is smaller.
+  const __m512d ratio = _mm512_div_pd(_mm512_abs_pd(d), _mm512_mul_pd(na, nb));
+  return {_mm512_maskz_min_pd(static_cast<__mmask8>(0xff), ratio, _mm512_set1_pd(1.0)),
+          static_cast<__mmask8>(_mm512_cmp_pd_mask(na, floor, _CMP_LT_OQ) |
+                                _mm512_cmp_pd_mask(nb, floor, _CMP_LT_OQ))};
+}
+
+// The correctly rounded arc cosine of the eight cosines, 0 for the
+// degenerate pairs; the few lanes acos8 leaves undecided go to the scalar
+// function.
+QUARN_AVX512 inline void putAngles(const Cosines& c, double* out) noexcept {
+  const cr::detail::Acos8 angle = cr::detail::acos8(c.cos_theta);
+  _mm512_storeu_pd(out, _mm512_maskz_mov_pd(static_cast<__mmask8>(~c.degenerate), angle.value));
+  auto pending = static_cast<unsigned>(angle.undecided & static_cast<__mmask8>(~c.degenerate));
+  if (pending != 0) [[unlikely]] {
+    alignas(64) double cos_theta[8];
+    _mm512_store_pd(cos_theta, c.cos_theta);
+    for (; pending != 0; pending &= pending - 1) {
+      const auto l = static_cast<unsigned>(__builtin_ctz(pending));
+      out[l] = cr::acos(cos_theta[l]);
+    }
+  }
+}
+
+}  // namespace
+
+// How far ahead fsDistance asks for its inputs, in pairs.
+constexpr std::size_t prefetch_pairs = 128;
+
 QUARN_AVX512 void fsDistance(const HomVec4* a, const HomVec4* b, double* out,
                              std::size_t n) noexcept {
-  const __m512d floor = _mm512_set1_pd(norm_floor);
-  const __m512d one = _mm512_set1_pd(1.0);
   std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const Oct pa = toCoordinates(a + i);
-    const Oct pb = toCoordinates(b + i);
-    const __m512d na = sqrt8(dot(pa, pa));
-    const __m512d nb = sqrt8(dot(pb, pb));
-    const __m512d d = dot(pa, pb);
-    // min(ratio, 1) where a NaN ratio gives 1: minpd answers its second
-    // operand unless the first is smaller.
-    const __m512d ratio = _mm512_div_pd(_mm512_abs_pd(d), _mm512_mul_pd(na, nb));
-    const __m512d cos_theta = _mm512_maskz_min_pd(static_cast<__mmask8>(0xff), ratio, one);
-    const unsigned degenerate = static_cast<unsigned>(_mm512_cmp_pd_mask(na, floor, _CMP_LT_OQ)) |
-                                static_cast<unsigned>(_mm512_cmp_pd_mask(nb, floor, _CMP_LT_OQ));
-    alignas(64) double c[8];
-    _mm512_store_pd(c, cos_theta);
-    for (std::size_t l = 0; l < 8; ++l) {
-      out[i + l] = ((degenerate >> l) & 1U) != 0 ? 0.0 : std::acos(c[l]);
+  if (n >= 16) {
+    // The square roots and divisions of the pairs two blocks ahead are issued
+    // before the arc cosines of this block, so that the divider and the
+    // arithmetic units work side by side.
+    Cosines c0 = cosines(a, b);
+    Cosines c1 = cosines(a + 8, b + 8);
+    for (; i + 24 <= n; i += 8) {
+      // The four cache lines of each input 128 pairs ahead, within the inputs:
+      // the hardware prefetcher alone leaves this loop waiting for memory.
+      const std::size_t ahead = std::min(i + prefetch_pairs, n - 8);
+      for (std::size_t line = 0; line < 8; line += 2) {
+        _mm_prefetch(reinterpret_cast<const char*>(a + ahead + line), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(b + ahead + line), _MM_HINT_T0);
+      }
+      const Cosines c2 = cosines(a + i + 16, b + i + 16);
+      putAngles(c0, out + i);
+      c0 = c1;
+      c1 = c2;
     }
+    putAngles(c0, out + i);
+    putAngles(c1, out + i + 8);
+    i += 16;
   }
   for (; i < n; ++i) {
     out[i] = quarn_kernel::fsDistance(a[i], b[i]);

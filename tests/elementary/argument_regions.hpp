@@ -102,6 +102,39 @@ inline std::vector<Region> regionsOf(Elementary f) {
            [](Draws& d) {
              return Arguments{std::ldexp(d.uniform(-1, 1), -static_cast<int>(d.next() % 60))};
            }},
+          // Where the tables' nearest point changes: 1 - |x| half-way between
+          // points 2^-e (1 + i/64) for e = 1, 2, 3; s = sqrt((1 - |x|)/2) =
+          // (k + 1/2)/128, z = x^2 = (k + 1/2)/256 and z = (1 - |x|)/2 =
+          // (k + 1/2)/256; and the ends 1/2, 3/4 and 7/8 of the ranges.
+          {"table edges",
+           [](Draws& d) {
+             const double h = (static_cast<double>(d.next() % 64) + 0.5) / 128.0;
+             double x = 0.5;
+             switch (d.next() % 7) {
+               case 0:
+                 x = 1.0 - std::ldexp(1.0 + h / 2.0, -1 - static_cast<int>(d.next() % 3));
+                 break;
+               case 1:
+                 x = 1.0 - 2.0 * h * h;
+                 break;
+               case 2:
+                 x = std::sqrt(h / 2.0);
+                 break;
+               case 3:
+                 x = 1.0 - h;
+                 break;
+               case 4:
+                 x = 0.75;
+                 break;
+               case 5:
+                 x = 0.875;
+                 break;
+               default:
+                 break;
+             }
+             x = d.nudge(x, 64);
+             return Arguments{(d.next() & 1U) != 0 ? x : -x};
+           }},
       };
     case Elementary::atan2:
       return {
@@ -126,6 +159,34 @@ inline std::vector<Region> regionsOf(Elementary f) {
                  std::ldexp(d.uniform(-1, 1), static_cast<int>(d.next() % 2000) - 1000);
              return Arguments{
                  y, std::ldexp(d.uniform(-1, 1), static_cast<int>(d.next() % 2000) - 1000)};
+           }},
+          // Results in the subnormal range, and just above it.
+          {"subnormal results",
+           [](Draws& d) {
+             const int ex = static_cast<int>(d.next() % 2000) - 1000;
+             const int ey = ex - 1015 - static_cast<int>(d.next() % 64);
+             const double x = std::ldexp(d.uniform(0.5, 1), ex);
+             return Arguments{std::ldexp(d.uniform(-1, 1), ey), (d.next() % 4) != 0 ? x : -x};
+           }},
+          // Ratios from 2^-70 to 2^-50 in every quadrant, either way round.
+          {"near the axes",
+           [](Draws& d) {
+             const double big =
+                 std::ldexp(d.uniform(-1, 1), static_cast<int>(d.next() % 200) - 100);
+             const double small =
+                 std::ldexp(big * d.uniform(-1, 1), -50 - static_cast<int>(d.next() % 21));
+             return (d.next() & 1U) != 0 ? Arguments{small, big} : Arguments{big, small};
+           }},
+          // Where the table's nearest point changes: ratio (i + 1/2)/512.
+          {"table edges",
+           [](Draws& d) {
+             const double x = std::ldexp(d.uniform(0.5, 1), static_cast<int>(d.next() % 64) - 32);
+             const double y =
+                 d.nudge(x * ((static_cast<double>(d.next() % 512) + 0.5) / 512.0), 64);
+             const bool swap = (d.next() & 1U) != 0;
+             const double sx = (d.next() & 1U) != 0 ? -1.0 : 1.0;
+             const double sy = (d.next() & 1U) != 0 ? -1.0 : 1.0;
+             return swap ? Arguments{sy * x, sx * y} : Arguments{sy * y, sx * x};
            }},
       };
     case Elementary::invFourthRoot:

@@ -73,9 +73,12 @@ class MpfrOracle {
     int exponent = 0;
     std::frexp(value, &exponent);
     const int ulp_exponent = exponent - 53 < -1074 ? -1074 : exponent - 53;
+    // Both scaled to ulps before subtracting: near 2^-1022 the difference
+    // itself would underflow the exponent range.
     mpfr_set_d(wm_, value, MPFR_RNDN);
-    mpfr_sub(wm_, wr_, wm_, MPFR_RNDN);  // value - rounding, |.| <= ulp/2
     mpfr_mul_2si(wm_, wm_, -ulp_exponent, MPFR_RNDN);
+    mpfr_mul_2si(wr_, wr_, -ulp_exponent, MPFR_RNDN);
+    mpfr_sub(wm_, wr_, wm_, MPFR_RNDN);  // value - rounding, |.| <= 1/2
     const double distance = 0.5 - std::fabs(mpfr_get_d(wm_, MPFR_RNDN));
     if (distance < 0x1p-150) {
       value = correctlyRounded(f, a, b);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -237,6 +238,52 @@ TEST_P(BatchPaths, FsDistanceMatchesTheScalarOperation) {
     const double expected = quarn_kernel::fsDistance(a[i], b[i]);
     EXPECT_TRUE(sameBits(expected, out[i]))
         << "fsDistance [" << i << "]: " << expected << " vs " << out[i];
+  }
+}
+
+// Pairs whose cosine is exactly a given value c: (1, 0, 0, 0) and (c, y, 0, 0)
+// with c^2 + y^2 rounding to 1, so both norms are 1 and the ratio is c.
+std::array<HomVec4, 2> pairWithCosine(double c) {
+  double y = std::sqrt(1.0 - c * c);
+  for (int step = 0; c * c + y * y != 1.0 && step < 64; ++step) {
+    y = std::nextafter(y, c * c + y * y > 1.0 ? 0.0 : 2.0);
+  }
+  return {HomVec4::init(1.0, 0.0, 0.0, 0.0), HomVec4::init(c, y, 0.0, 0.0)};
+}
+
+// The vector arc cosines decide all but a few lanes and hand those to the
+// scalar function: cosines whose arc cosine lies within 10^-6 ulp of a
+// midpoint between two doubles must take that way, in every lane position,
+// between degenerate pairs and ordinary ones.
+TEST_P(BatchPaths, FsDistanceOfHardCosinesMatchesTheScalarOperation) {
+  const double hard[] = {0x1.a3b3be4ddfe3p-2, 0x1.ff71e0387d076p-1, 0x1.69e71a629ace8p-38,
+                         0x1.fffffffff91cp-1, 0x1.fffffffff49cp-1};
+  const std::vector<HomVec4> points = testPoints(200);
+  std::vector<HomVec4> a;
+  std::vector<HomVec4> b;
+  std::size_t next_hard = 0;
+  for (std::size_t i = 0; i < 160; ++i) {
+    if (i % 3 == 1) {
+      const std::array<HomVec4, 2> pair = pairWithCosine(hard[next_hard++ % std::size(hard)]);
+      ASSERT_EQ(pair[1].norm(), 1.0);
+      a.push_back(pair[0]);
+      b.push_back(pair[1]);
+    } else if (i % 7 == 2) {
+      a.push_back(HomVec4::init(0.0, 0.0, 0.0, 0.0));
+      b.push_back(points[i]);
+    } else {
+      a.push_back(points[i]);
+      b.push_back(points[(i * 5 + 3) % points.size()]);
+    }
+  }
+  for (std::size_t length = 0; length <= a.size(); length += length < 20 ? 1 : 13) {
+    std::vector<double> out(length);
+    quarn_kernel::detail::fsDistanceVia(GetParam(), std::span{a}.first(length),
+                                        std::span{b}.first(length), out);
+    for (std::size_t i = 0; i < length; ++i) {
+      EXPECT_TRUE(sameBits(quarn_kernel::fsDistance(a[i], b[i]), out[i]))
+          << "fsDistance [" << i << "] of " << length;
+    }
   }
 }
 

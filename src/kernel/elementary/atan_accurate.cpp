@@ -1,0 +1,172 @@
+#include "kernel/elementary/atan_accurate.hpp"
+
+#include <cstdint>
+
+#include "kernel/elementary/float_bits.hpp"
+#include "kernel/elementary/multiprecision.hpp"
+#include "kernel/elementary/tables.hpp"
+#include "kernel/elementary/wide_integer.hpp"
+
+namespace quarn_kernel::cr::detail {
+namespace {
+
+// Precisions of the successive attempts, in limbs.
+constexpr int attempt_limbs[] = {3, 8, 16};
+
+// The arguments of the final sums (2 atan, pi - 2 atan, C +- atan) are
+// exact or within a few ulps; one bit more than the series' covers them.
+constexpr int result_untrusted_bits = atan_untrusted_bits + 1;
+
+// Halve the argument while it is at least 2^-reduced_exponent: fewer
+// series terms against one square root and one division per halving.
+constexpr int reduced_exponent = 4;
+
+MpFloat one(int limbs) noexcept {
+  MpFloat r = mpZero(limbs);
+  r.m[0] = std::uint64_t{1} << 63U;
+  r.exp = 1;
+  return r;
+}
+
+}  // namespace
+
+// atan(t) = 2 atan(t / (1 + sqrt(1 + t^2))) while t >= 2^-4 (4 times for
+// t = 1), then the series t - t^3/3 + t^5/5 - ... with t^2 < 2^-8: at most
+// 8 n + 2 terms for n limbs. Errors, in ulps of the result: each halving
+// about 16 (square root 4, division 6, the rest 1 each), and the relative
+// error of t passes to atan(t) at most undiminished; each term 3. For
+// t <= 2 at 16 limbs that stays below 2^9 ulps, a factor 8 under
+// atan_untrusted_bits.
+MpFloat mpAtan(MpFloat t) noexcept {
+  const int n = t.limbs;
+  if (mpIsZero(t)) {
+    return t;
+  }
+  const bool negative = t.negative;
+  t.negative = false;
+  const MpFloat unit = one(n);
+  std::int64_t halvings = 0;
+  while (t.exp > -reduced_exponent) {
+    const MpFloat root = mpSqrt(mpAdd(unit, mpMul(t, t)));
+    t = mpDiv(t, mpAdd(unit, root));
+    ++halvings;
+  }
+  const MpFloat t2 = mpMul(t, t);
+  const std::int64_t cutoff = 64 * static_cast<std::int64_t>(n) + 4;
+  MpFloat sum = t;
+  MpFloat power = t;
+  for (std::uint64_t k = 1;; ++k) {
+    power = mpMul(power, t2);
+    if (power.exp < sum.exp - cutoff) {
+      break;
+    }
+    const MpFloat term = mpDivSmall(power, 2 * k + 1);
+    sum = k % 2 == 1 ? mpSub(sum, term) : mpAdd(sum, term);
+  }
+  sum = mpScaleByPowerOfTwo(sum, halvings);
+  sum.negative = negative;
+  return sum;
+}
+
+MpFloat mpPiTimesPowerOfTwo(int k, int limbs) noexcept {
+  // pi_bits holds pi/4 in [1/2, 1).
+  return mpFromWords(pi_bits, k + 2, limbs);
+}
+
+// acos(a) = 2 atan(sqrt((1 - a) / (1 + a))) for a = |x| in [0, 1], and
+// acos(-a) = pi - acos(a): no cancellation anywhere.
+double accurateAcos(double x) noexcept {
+  const bool negative = signBit(x);
+  double result = 0.0;
+  MpFloat value{};
+  for (const int limbs : attempt_limbs) {
+    const MpFloat unit = one(limbs);
+    const MpFloat a = mpFromDouble(magnitude(x), limbs);
+    const MpFloat below = mpSub(unit, a);
+    MpFloat angle = mpZero(limbs);
+    if (!mpIsZero(below)) {
+      const MpFloat t = mpSqrt(mpDiv(below, mpAdd(unit, a)));
+      angle = mpScaleByPowerOfTwo(mpAtan(t), 1);
+    }
+    value = negative ? mpSub(mpPiTimesPowerOfTwo(0, limbs), angle) : angle;
+    if (mpRoundToDouble(value, result_untrusted_bits, result)) {
+      return result;
+    }
+  }
+  // Not reached for any double known; keep the most accurate rounding.
+  return mpNearestDouble(value);
+}
+
+double accurateAtan2(double y, double x) noexcept {
+  const bool y_negative = signBit(y);
+  const bool x_negative = signBit(x);
+  const double ay = magnitude(y);
+  const double ax = magnitude(x);
+  if (ay == 0.0) {
+    // +-0 for x > 0 or x = +0, +-pi for x < 0 or x = -0.
+    return x_negative ? withSignOf(0x1.921fb54442d18p+1, y_negative) : y;
+  }
+  if (ax == 0.0) {
+    return withSignOf(0x1.921fb54442d18p+0, y_negative);
+  }
+  const bool swap = ay > ax;
+  const double n = swap ? ax : ay;
+  const double d = swap ? ay : ax;
+  if (!swap && !x_negative && d * 0x1p-60 > n) {
+    return withSignOf(atanOfTinyRatio(n, d), y_negative);
+  }
+  double result = 0.0;
+  MpFloat value{};
+  for (const int limbs : attempt_limbs) {
+    const MpFloat angle = mpAtan(mpDiv(mpFromDouble(n, limbs), mpFromDouble(d, limbs)));
+    // x > 0: atan(q) or pi/2 - atan(1/q); x < 0: pi - atan(q) or
+    // pi/2 + atan(1/q).
+    if (swap) {
+      const MpFloat quarter = mpPiTimesPowerOfTwo(-1, limbs);
+      value = x_negative ? mpAdd(quarter, angle) : mpSub(quarter, angle);
+    } else {
+      value = x_negative ? mpSub(mpPiTimesPowerOfTwo(0, limbs), angle) : angle;
+    }
+    value.negative = y_negative;
+    if (mpRoundToDouble(value, result_untrusted_bits, result)) {
+      return result;
+    }
+  }
+  return mpNearestDouble(value);
+}
+
+double atanOfTinyRatio(double n, double d) noexcept {
+  const double q = n / d;
+  if (q > 0x1p-1022) {
+    return q;  // a normal quotient: no tie, so atan(q) rounds as q does
+  }
+  // Subnormal range: the number m of units 2^-1074 nearest n / d, a tie
+  // going down. n = N 2^a, d = D 2^b with integers N, D < 2^53.
+  auto decompose = [](double v, int& exponent) {
+    const std::uint64_t bits = toBits(v);
+    const auto field = static_cast<int>(bits >> 52U);
+    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52U) - 1);
+    exponent = field == 0 ? -1074 : field - 1075;
+    return field == 0 ? fraction : fraction | (std::uint64_t{1} << 52U);
+  };
+  int a = 0;
+  int b = 0;
+  const std::uint64_t numerator = decompose(n, a);
+  const std::uint64_t denominator = decompose(d, b);
+  // m = round(N 2^s / D); N 2^s / D <= 2^52 (1 + 2^-52), so N 2^s < 2^106.
+  const int s = a - b + 1074;
+  std::uint64_t m = 0;
+  if (s >= 0) {
+    const Wide scaled = Wide{numerator} << static_cast<unsigned>(s);
+    m = static_cast<std::uint64_t>(scaled / denominator);
+    const auto remainder = static_cast<std::uint64_t>(scaled % denominator);
+    if (2 * remainder > denominator) {
+      ++m;
+    }
+  } else if (s == -1) {
+    m = numerator > denominator ? 1 : 0;  // N / (2D) in [1/4, 1)
+  }
+  return fromBits(m);  // m <= 2^52: a subnormal, or 2^-1022 itself
+}
+
+}  // namespace quarn_kernel::cr::detail
