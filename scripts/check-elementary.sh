@@ -26,9 +26,14 @@ cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARN_WERROR=ON
   -DQUARN_BUILD_TESTS=ON -DQUARN_BUILD_DIGEST=OFF >/dev/null
 cmake --build "$dir" --target quarn-elementary-check >/dev/null
 
+# Both instantiations: the one this processor runs (with fused multiply-add
+# where it has the instruction) on COUNT arguments, and the one that splits
+# operands on a tenth of them.
 status=0
 for f in "${functions[@]}"; do
   "$dir/bin/quarn-elementary-check" --function="$f" --count="$count" --hardest="$hardest" \
     || status=1
+  "$dir/bin/quarn-elementary-check" --function="$f" --count=$((count / 10)) --hardest=0 \
+    --without-fma || status=1
 done
 exit $status

@@ -53,6 +53,7 @@
 #include "kernel/elementary/mul_add.hpp"
 #include "kernel/elementary/rounding_test.hpp"
 #include "kernel/elementary/tables.hpp"
+#include "kernel/elementary/without_fma.hpp"
 #include "quarn/kernel/elementary.hpp"
 
 namespace quarn_kernel::cr {
@@ -299,5 +300,11 @@ double acos(double x) noexcept {
 #endif
   return acosImpl<detail::fma_in_baseline>(x);
 }
+
+#if QUARN_CR_HAS_WITHOUT_FMA
+double detail::acosWithoutFma(double x) noexcept {
+  return acosImpl<false>(x);
+}
+#endif
 
 }  // namespace quarn_kernel::cr

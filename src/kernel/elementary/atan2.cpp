@@ -29,6 +29,7 @@
 #include "kernel/elementary/mul_add.hpp"
 #include "kernel/elementary/rounding_test.hpp"
 #include "kernel/elementary/tables.hpp"
+#include "kernel/elementary/without_fma.hpp"
 #include "quarn/kernel/elementary.hpp"
 
 namespace quarn_kernel::cr {
@@ -221,5 +222,11 @@ double atan2(double y, double x) noexcept {
 #endif
   return atan2Impl<detail::fma_in_baseline>(y, x);
 }
+
+#if QUARN_CR_HAS_WITHOUT_FMA
+double detail::atan2WithoutFma(double y, double x) noexcept {
+  return atan2Impl<false>(y, x);
+}
+#endif
 
 }  // namespace quarn_kernel::cr

@@ -18,6 +18,7 @@
 #include "kernel/elementary/fma_dispatch.hpp"
 #include "kernel/elementary/rounding_test.hpp"
 #include "kernel/elementary/wide_integer.hpp"
+#include "kernel/elementary/without_fma.hpp"
 #include "quarn/kernel/elementary.hpp"
 
 namespace quarn_kernel::cr {
@@ -160,5 +161,11 @@ double invFourthRoot(double x) noexcept {
 #endif
   return invFourthRootImpl<detail::fma_in_baseline>(x);
 }
+
+#if QUARN_CR_HAS_WITHOUT_FMA
+double detail::invFourthRootWithoutFma(double x) noexcept {
+  return invFourthRootImpl<false>(x);
+}
+#endif
 
 }  // namespace quarn_kernel::cr

@@ -21,6 +21,7 @@
 #include "kernel/elementary/sin_cos_accurate.hpp"
 #include "kernel/elementary/tables.hpp"
 #include "kernel/elementary/trig_reduction.hpp"
+#include "kernel/elementary/without_fma.hpp"
 #include "quarn/kernel/elementary.hpp"
 
 namespace quarn_kernel::cr {
@@ -255,5 +256,17 @@ SinCos sincos(double x) noexcept {
 #endif
   return sincosImpl<detail::fma_in_baseline>(x);
 }
+
+#if QUARN_CR_HAS_WITHOUT_FMA
+double detail::sinWithoutFma(double x) noexcept {
+  return sinImpl<false>(x);
+}
+double detail::cosWithoutFma(double x) noexcept {
+  return cosImpl<false>(x);
+}
+SinCos detail::sincosWithoutFma(double x) noexcept {
+  return sincosImpl<false>(x);
+}
+#endif
 
 }  // namespace quarn_kernel::cr

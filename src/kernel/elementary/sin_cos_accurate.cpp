@@ -114,7 +114,6 @@ ReducedArgumentMp reduceAccurate(double ax, int limbs) noexcept {
   return {mpMul(fraction, half_pi_mp), quadrant, extra};
 }
 
-
 // Precisions of the successive attempts, in limbs. 192 bits already decide
 // the hardest cases known for sin and cos (about 2^-120 from a midpoint).
 constexpr int attempt_limbs[] = {3, 8, 16};

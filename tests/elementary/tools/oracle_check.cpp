@@ -4,12 +4,15 @@
 // nearest a midpoint between two doubles.
 //
 //   quarn-elementary-check [--function=NAME|all] [--count=N] [--seed=S]
-//                          [--threads=T] [--hardest=K]
+//                          [--threads=T] [--hardest=K] [--without-fma]
 //
 // N is the number of arguments per function (default 10^6), shared equally
 // by its regions; K hardest arguments are listed (default 8; 0 skips the
 // wide evaluations that measure the distance to a midpoint, which doubles the
-// speed). Exit status 0 when every result matched, 1 otherwise.
+// speed). --without-fma checks the instantiation that splits operands
+// instead of using fused multiply-add, which a processor with the
+// instruction never runs otherwise. Exit status 0 when every result matched,
+// 1 otherwise.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -24,11 +27,35 @@
 
 #include "../argument_regions.hpp"
 #include "../mpfr_oracle.hpp"
+#include "kernel/elementary/without_fma.hpp"
 
 namespace {
 
 using quarn_test::Arguments;
 using quarn_test::Elementary;
+
+// The instantiation without fused multiply-add, where the build has it.
+double oursWithoutFma(Elementary f, Arguments args) {
+#if QUARN_CR_HAS_WITHOUT_FMA
+  namespace detail = quarn_kernel::cr::detail;
+  switch (f) {
+    case Elementary::sin:
+      return detail::sinWithoutFma(args.a);
+    case Elementary::cos:
+      return detail::cosWithoutFma(args.a);
+    case Elementary::acos:
+      return detail::acosWithoutFma(args.a);
+    case Elementary::atan2:
+      return detail::atan2WithoutFma(args.a, args.b);
+    case Elementary::invFourthRoot:
+      return detail::invFourthRootWithoutFma(args.a);
+  }
+#else
+  (void)f;
+  (void)args;
+#endif
+  return 0.0;
+}
 
 double ours(Elementary f, Arguments args) {
   namespace cr = quarn_kernel::cr;
@@ -60,6 +87,7 @@ struct Options {
   std::uint64_t seed = 1;
   unsigned threads = 0;
   std::size_t hardest = 8;
+  bool without_fma = false;
 };
 
 bool parse(int argc, char** argv, Options& options) {
@@ -91,6 +119,12 @@ bool parse(int argc, char** argv, Options& options) {
       options.threads = static_cast<unsigned>(std::strtoul(v, nullptr, 10));
     } else if (const char* v = value("--hardest=")) {
       options.hardest = std::strtoull(v, nullptr, 10);
+    } else if (arg == "--without-fma") {
+      if (!QUARN_CR_HAS_WITHOUT_FMA) {
+        std::fprintf(stderr, "this build has only the fused multiply-add form\n");
+        return false;
+      }
+      options.without_fma = true;
     } else {
       std::fprintf(stderr, "unrecognized argument %s\n", argv[i]);
       return false;
@@ -170,7 +204,8 @@ int main(int argc, char** argv) {
                                  ? oracle.reference(f, args.a, args.b)
                                  : quarn_test::MpfrOracle::Reference{
                                        oracle.correctlyRounded(f, args.a, args.b), 0.5};
-            const Case c{args, ref.value, ours(f, args), ref.distance};
+            const double actual = options.without_fma ? oursWithoutFma(f, args) : ours(f, args);
+            const Case c{args, ref.value, actual, ref.distance};
             ++mine.checked;
             if (!quarn_test::sameResult(c.expected, c.actual)) {
               ++mine.misrounded_count;
@@ -198,8 +233,9 @@ int main(int argc, char** argv) {
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%s: %llu arguments in %zu regions, %llu misrounded (%.1f s)\n",
+    std::printf("%s%s: %llu arguments in %zu regions, %llu misrounded (%.1f s)\n",
                 std::string(quarn_test::nameOf(f)).c_str(),
+                options.without_fma ? " (without FMA)" : "",
                 static_cast<unsigned long long>(total.checked), regions.size(),
                 static_cast<unsigned long long>(total.misrounded_count), seconds);
     for (const Case& c : total.misrounded) {

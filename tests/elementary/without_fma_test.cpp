@@ -1,0 +1,65 @@
+// The instantiations without fused multiply-add against MPFR. A processor
+// with the instruction never runs them through the public functions, so they
+// are called directly here, over every argument region of every function.
+#include "kernel/elementary/without_fma.hpp"
+
+#include <gtest/gtest.h>
+
+#include "argument_regions.hpp"
+#include "mpfr_oracle.hpp"
+
+namespace {
+
+using quarn_test::Elementary;
+
+#if QUARN_CR_HAS_WITHOUT_FMA
+namespace detail = quarn_kernel::cr::detail;
+
+double withoutFma(Elementary f, quarn_test::Arguments args) {
+  switch (f) {
+    case Elementary::sin:
+      return detail::sinWithoutFma(args.a);
+    case Elementary::cos:
+      return detail::cosWithoutFma(args.a);
+    case Elementary::acos:
+      return detail::acosWithoutFma(args.a);
+    case Elementary::atan2:
+      return detail::atan2WithoutFma(args.a, args.b);
+    case Elementary::invFourthRoot:
+      return detail::invFourthRootWithoutFma(args.a);
+  }
+  return 0.0;
+}
+
+class WithoutFma : public testing::TestWithParam<Elementary> {};
+
+TEST_P(WithoutFma, MatchesMpfrInEveryRegion) {
+  const Elementary f = GetParam();
+  quarn_test::MpfrOracle oracle;
+  for (const quarn_test::Region& region : quarn_test::regionsOf(f)) {
+    SCOPED_TRACE(region.name);
+    quarn_test::Draws draws(41);
+    for (int i = 0; i < 4000; ++i) {
+      const quarn_test::Arguments args = region.draw(draws);
+      const double expected = oracle.correctlyRounded(f, args.a, args.b);
+      const double actual = withoutFma(f, args);
+      ASSERT_TRUE(quarn_test::sameResult(actual, expected))
+          << std::hexfloat << quarn_test::nameOf(f) << "(" << args.a << ", " << args.b
+          << ") = " << actual << ", MPFR " << expected;
+      if (f == Elementary::sin || f == Elementary::cos) {
+        const quarn_kernel::cr::SinCos both = detail::sincosWithoutFma(args.a);
+        ASSERT_TRUE(quarn_test::sameResult(f == Elementary::sin ? both.sin : both.cos, expected));
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Functions, WithoutFma,
+                         testing::Values(Elementary::sin, Elementary::cos, Elementary::acos,
+                                         Elementary::atan2, Elementary::invFourthRoot),
+                         [](const testing::TestParamInfo<Elementary>& info) {
+                           return std::string(quarn_test::nameOf(info.param));
+                         });
+#endif
+
+}  // namespace
