@@ -153,7 +153,8 @@ bool sameOnEveryPath(const PGL4& m, const PGL4& expected) {
       const double a = r.data[i];
       const double b = expected.data[i];
       if (!(a != a && b != b) &&
-          std::bit_cast<std::uint64_t>(a) != std::bit_cast<std::uint64_t>(b)) {
+          quarn_kernel::detail::bitCast<std::uint64_t>(a) !=
+              quarn_kernel::detail::bitCast<std::uint64_t>(b)) {
         return false;
       }
     }

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "quarn/config.hpp"
+#include "quarn/kernel/bit_cast.hpp"
 #include "quarn/kernel/hom_vec4.hpp"
 #include "quarn/kernel/panic.hpp"
 
@@ -347,7 +348,7 @@ constexpr double minor3(const PGL4& m, std::size_t r, std::size_t c) noexcept {
 
 // |v|, the sign bit cleared as std::fabs does, in constant expressions too.
 [[nodiscard]] constexpr double magnitude(double v) noexcept {
-  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(v) & ~(std::uint64_t{1} << 63U));
+  return bitCast<double>(bitCast<std::uint64_t>(v) & ~(std::uint64_t{1} << 63U));
 }
 
 // A divisor of smaller magnitude (strictly) counts as zero.
