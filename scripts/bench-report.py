@@ -224,6 +224,54 @@ def own_ratio_table(runs):
     return "\n".join(lines)
 
 
+# ---- Elementary functions -------------------------------------------------------
+
+# Each elementary benchmark walks a pool of this many arguments per iteration.
+ELEMENTARY_POOL = 4096
+
+
+def per_call(stats, name):
+    pool = ELEMENTARY_POOL if name.startswith(("elementary_", "wFromDistance/")) else 1
+    return tuple(v / pool for v in stats)
+
+
+def elementary_table(results):
+    names = sorted({k.rpartition("/")[0] for k in results if k.startswith("elementary_")},
+                   key=lambda n: ELEMENTARY_ORDER.index(n.split()[0])
+                   if n.split()[0] in ELEMENTARY_ORDER else 99)
+    if not names:
+        return ""
+    lines = ["| function, arguments | quarn | glibc | LLVM libc | quarn ÷ glibc | "
+             "LLVM libc ÷ glibc | target |",
+             "|---|---:|---:|---:|---:|---:|---|"]
+    for base in names:
+        ours, glibc = results.get(f"{base}/quarn"), results.get(f"{base}/glibc")
+        llvm = results.get(f"{base}/llvmlibc")
+        if not ours or not glibc:
+            continue
+        cells = [fmt_time(per_call(time_stats(ours), base + "/")),
+                 fmt_time(per_call(time_stats(glibc), base + "/")),
+                 fmt_time(per_call(time_stats(llvm), base + "/")) if llvm else ""]
+        text, ratio = fmt_ratio(paired_ratios(ours, glibc))
+        llvm_text = fmt_ratio(paired_ratios(llvm, glibc))[0] if llvm else ""
+        label = base[len("elementary_"):]
+        lines.append(f"| {label} | " + " | ".join(cells) +
+                     f" | {text} {verdict(ratio, 1.0)} | {llvm_text} | ≤ 1.0× |")
+    lines += ["", "| operation | quarn | with the C library's functions | quarn ÷ before |",
+              "|---|---:|---:|---:|"]
+    for op in ("fsDistance", "wFromDistance"):
+        now, before = results.get(f"{op}/quarn"), results.get(f"{op}/quarn-libm")
+        if now and before:
+            text, ratio = fmt_ratio(paired_ratios(now, before))
+            lines.append(f"| {op} | {fmt_time(per_call(time_stats(now), op + '/'))} | "
+                         f"{fmt_time(per_call(time_stats(before), op + '/'))} | {text} |")
+    return "\n".join(lines)
+
+
+ELEMENTARY_ORDER = ["elementary_cos", "elementary_sin", "elementary_sincos", "elementary_acos",
+                    "elementary_atan2", "elementary_invFourthRoot"]
+
+
 # ---- Batch tables ----------------------------------------------------------------
 
 
@@ -461,6 +509,17 @@ def main():
              "cordicInvSqrt is compared with 1.0 / std::sqrt(x) (Eigen column) and "
              "glm::inversesqrt.", "",
              "### quarn against itself", "", own_ratio_table(runs), "",
+             "### Correctly rounded elementary functions beside glibc and LLVM libc", ""]
+    for name, res in runs:
+        table = elementary_table(res)
+        if table:
+            text += [f"**{name}**, time per call:", "", table, ""]
+    text += ["quarn's functions are correctly rounded; glibc's are not (it picks an FMA "
+             "build of each at run time on this processor); LLVM libc's are, built for the "
+             "baseline x86-64 by Debian. Each benchmark walks a pool of 4096 arguments and adds "
+             "the results, so independent calls overlap as in a loop over data. The "
+             "operations are timed with quarn's functions and with the C library's in the "
+             "same steps (the library before it had its own).", "",
              "### Batch operations: bandwidth beside memcpy"]
     for name, res in runs:
         text.append(batch_table(name, res))

@@ -11,6 +11,10 @@
 #   --quick     two short rounds of each part, to try the pipeline
 #   --rounds N  rounds of the primitives (default 30; the batch part runs 7)
 #
+# The elementary functions (quarn's correctly rounded ones beside glibc's and,
+# when libllvmlibc-*-dev is installed, LLVM libc's) run in rounds of their
+# own (15 by default).
+#
 # Everything runs in rounds: one process per round, every benchmark once in
 # random order (each primitive for at least 50 ms), so that quarn and each
 # peer are measured close together in time, round after round, and their
@@ -26,13 +30,14 @@ out=$root/build/bench-results
 docs=0
 rounds=30
 batch_rounds=7
+elementary_rounds=15
 min_time=0.05
 batch_min_time=0.1
 extra=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --docs) docs=1 ;;
-    --quick) rounds=2 batch_rounds=2 min_time=0.01 batch_min_time=0.02 ;;
+    --quick) rounds=2 batch_rounds=2 elementary_rounds=2 min_time=0.01 batch_min_time=0.02 ;;
     --rounds) shift; rounds=$1 ;;
     --) shift; extra=("$@"); break ;;
     *) echo "run-benchmarks: unknown option $1" >&2; exit 2 ;;
@@ -77,6 +82,17 @@ for preset in bench bench-native; do
       --benchmark_out="$out/$preset-primitives-$round.json" --benchmark_out_format=json \
       "${extra[@]}" >/dev/null
     files+=("$out/$preset-primitives-$round.json")
+  done
+  rm -f "$out/$preset"-elementary-*.json
+  echo "run-benchmarks: $name, $elementary_rounds rounds of the elementary functions, load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+  for round in $(seq -w 1 "$elementary_rounds"); do
+    "$dir/bin/quarn-bench" \
+      --benchmark_filter='^(elementary_|fsDistance/quarn|wFromDistance/)' \
+      --benchmark_min_time="$min_time" \
+      --benchmark_enable_random_interleaving=true \
+      --benchmark_out="$out/$preset-elementary-$round.json" --benchmark_out_format=json \
+      "${extra[@]}" >/dev/null
+    files+=("$out/$preset-elementary-$round.json")
   done
   rm -f "$out/$preset"-batch-*.json
   echo "run-benchmarks: $name, $batch_rounds rounds of the batch operations, load average: $(cut -d' ' -f1-3 /proc/loadavg)"
