@@ -96,12 +96,12 @@ struct Function {
 
 std::vector<Function> functions() {
   std::vector<Function> out = {
-      {"elementary_cos [0, 2pi)", pool(0, 6.283185307179586),
-       [](Pair p) { return cr::cos(p.a); }, [](Pair p) { return std::cos(p.a); }, nullptr},
+      {"elementary_cos [0, 2pi)", pool(0, 6.283185307179586), [](Pair p) { return cr::cos(p.a); },
+       [](Pair p) { return std::cos(p.a); }, nullptr},
       {"elementary_cos [-1e6, 1e6]", pool(-1e6, 1e6), [](Pair p) { return cr::cos(p.a); },
        [](Pair p) { return std::cos(p.a); }, nullptr},
-      {"elementary_sin [0, 2pi)", pool(0, 6.283185307179586),
-       [](Pair p) { return cr::sin(p.a); }, [](Pair p) { return std::sin(p.a); }, nullptr},
+      {"elementary_sin [0, 2pi)", pool(0, 6.283185307179586), [](Pair p) { return cr::sin(p.a); },
+       [](Pair p) { return std::sin(p.a); }, nullptr},
       {"elementary_sincos [0, 2pi)", pool(0, 6.283185307179586),
        [](Pair p) {
          const cr::SinCos sc = cr::sincos(p.a);
@@ -110,12 +110,11 @@ std::vector<Function> functions() {
        [](Pair p) { return std::sin(p.a) + std::cos(p.a); }, nullptr},
       {"elementary_acos [-1, 1]", pool(-1, 1), [](Pair p) { return cr::acos(p.a); },
        [](Pair p) { return std::acos(p.a); }, nullptr},
-      {"elementary_atan2 [-1, 1]^2", pool(-1, 1, -1, 1),
-       [](Pair p) { return cr::atan2(p.a, p.b); }, [](Pair p) { return std::atan2(p.a, p.b); },
-       nullptr},
+      {"elementary_atan2 [-1, 1]^2", pool(-1, 1, -1, 1), [](Pair p) { return cr::atan2(p.a, p.b); },
+       [](Pair p) { return std::atan2(p.a, p.b); }, nullptr},
       {"elementary_invFourthRoot [2^-40, 2^40]", pool(-40, 40, 0, 0, true),
-       [](Pair p) { return cr::invFourthRoot(p.a); },
-       [](Pair p) { return std::pow(p.a, -0.25); }, nullptr},
+       [](Pair p) { return cr::invFourthRoot(p.a); }, [](Pair p) { return std::pow(p.a, -0.25); },
+       nullptr},
   };
 #if QUARN_BENCH_HAVE_LLVMLIBC
   out[0].llvm = [](Pair p) { return llvmlibc_cos(p.a); };
@@ -153,9 +152,8 @@ void registerOperations() {
       }
     };
   };
-  benchmark::RegisterBenchmark("fsDistance/quarn", pairs([](auto a, auto b) {
-                                 return quarn_kernel::fsDistance(a, b);
-                               }));
+  benchmark::RegisterBenchmark(
+      "fsDistance/quarn", pairs([](auto a, auto b) { return quarn_kernel::fsDistance(a, b); }));
   benchmark::RegisterBenchmark("fsDistance/quarn-libm", pairs(fsDistanceLibm));
 
   const std::vector<Pair> distances = pool(0, 3.6e7);

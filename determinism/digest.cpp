@@ -152,9 +152,8 @@ bool sameOnEveryPath(const PGL4& m, const PGL4& expected) {
     for (std::size_t i = 0; i < 16; ++i) {
       const double a = r.data[i];
       const double b = expected.data[i];
-      if (!(a != a && b != b) &&
-          quarn_kernel::detail::bitCast<std::uint64_t>(a) !=
-              quarn_kernel::detail::bitCast<std::uint64_t>(b)) {
+      if (!(a != a && b != b) && quarn_kernel::detail::bitCast<std::uint64_t>(a) !=
+                                     quarn_kernel::detail::bitCast<std::uint64_t>(b)) {
         return false;
       }
     }

@@ -48,7 +48,7 @@ bool normalizeLeft(std::uint64_t* a, int len, std::int64_t& exp) noexcept {
     const std::uint64_t lo = j + 1 < len ? a[j + 1] : 0;
     a[i] = bit_shift == 0 ? hi : (hi << bit_shift) | (lo >> (64U - bit_shift));
   }
-  exp -= 64 * zero_limbs + static_cast<std::int64_t>(bit_shift);
+  exp -= 64 * static_cast<std::int64_t>(zero_limbs) + static_cast<std::int64_t>(bit_shift);
   return true;
 }
 

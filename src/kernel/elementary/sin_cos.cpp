@@ -13,6 +13,7 @@
 // moves sin and cos by no more than itself. Ziv's test then decides whether the double-double
 // result rounds unambiguously; about one argument in 10^4 needs the accurate path.
 #include <cmath>
+#include <cstddef>
 
 #include "kernel/elementary/double_double.hpp"
 #include "kernel/elementary/float_bits.hpp"
@@ -59,7 +60,7 @@ struct KernelResult {
 template <bool Fma>
 QUARN_CR_INLINE KernelResult kernel(DoubleDouble r, unsigned k) noexcept {
   const unsigned j = k & 255U;
-  const unsigned odd = (k >> 8U) & 1U;
+  const std::size_t odd = (k >> 8U) & 1U;
   // Signs as bit patterns of +-1.0: no branch on data.
   const double u_sign = detail::fromBits(one_bits | (std::uint64_t{odd} << 63U));
   const double sign = detail::fromBits(one_bits | (std::uint64_t{(k >> 9U) & 1U} << 63U));

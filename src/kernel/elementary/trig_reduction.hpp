@@ -88,8 +88,7 @@ QUARN_CR_INLINE ReducedArgument reduceMedium(double ax) noexcept {
   const DoubleDouble s2 = twoSum(s1.hi, -q2.hi);
   const double lo = ((s1.lo + s2.lo) - q2.lo) - k * p3;
   const DoubleDouble r = fastTwoSum(s2.hi, lo);
-  return {r, 0x1p-135 + 0x1p-103 * magnitude(r.hi),
-          static_cast<unsigned>(toBits(shifted)) & 1023U};
+  return {r, 0x1p-135 + 0x1p-103 * magnitude(r.hi), static_cast<unsigned>(toBits(shifted)) & 1023U};
 }
 
 // For finite ax >= medium_reduction_bound.
