@@ -73,15 +73,8 @@ compare_with_reference() {
 # baseline and GCC contracts by default there: the library's
 # -ffp-contract=off is what keeps the operations apart.
 check_aarch64() {
-  local pkg need=() opt name
-  for pkg in g++-aarch64-linux-gnu qemu-user; do
-    dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
-  done
-  if [ ${#need[@]} -gt 0 ]; then
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-      -o DPkg::Lock::Timeout=300 "${need[@]}" >/dev/null
-  fi
+  local opt name
+  "$root/scripts/install-missing.sh" g++-aarch64-linux-gnu qemu-user
   for opt in -O0 -O3; do
     name=aarch64$opt
     cmake -S "$root" -B "$out/$name" -G Ninja -DCMAKE_BUILD_TYPE=None \
@@ -104,15 +97,7 @@ check_aarch64() {
 # hence NODE_PATH; and Emscripten 3.1.6's loader takes Node 20's fetch for a
 # browser's and fails to read the .wasm file, hence --no-experimental-fetch.
 check_wasm32() {
-  local pkg need=()
-  for pkg in emscripten node-acorn; do
-    dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
-  done
-  if [ ${#need[@]} -gt 0 ]; then
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-      -o DPkg::Lock::Timeout=300 "${need[@]}" >/dev/null
-  fi
+  "$root/scripts/install-missing.sh" emscripten node-acorn
   export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
   local name

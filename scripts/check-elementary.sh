@@ -11,15 +11,7 @@ hardest=${ELEMENTARY_HARDEST:-0}
 functions=("$@")
 [ ${#functions[@]} -gt 0 ] || functions=(all)
 
-need=()
-for pkg in libmpfr-dev pkg-config; do
-  dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
-done
-if [ ${#need[@]} -gt 0 ]; then
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=300 \
-    "${need[@]}" >/dev/null
-fi
+"$root/scripts/install-missing.sh" libmpfr-dev pkg-config
 
 dir=$root/build/elementary-check
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARN_WERROR=ON \

@@ -12,15 +12,7 @@ native=$root/build/web-native
 
 # Debian's emscripten (with node-acorn for its optimizer, on the machine's
 # node), Debian's chromium, and Debian's python3 for the local web server.
-need=()
-for pkg in emscripten node-acorn chromium python3; do
-  dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
-done
-if [ ${#need[@]} -gt 0 ]; then
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-    -o DPkg::Lock::Timeout=300 "${need[@]}" >/dev/null
-fi
+"$root/scripts/install-missing.sh" emscripten node-acorn chromium python3
 
 cd "$root"
 cmake --preset wasm >/dev/null

@@ -1,11 +1,10 @@
 // The instantiations without fused multiply-add against MPFR. A processor
 // with the instruction never runs them through the public functions, so they
 // are called directly here, over every argument region of every function.
-#include "kernel/elementary/without_fma.hpp"
-
 #include <gtest/gtest.h>
 
 #include "argument_regions.hpp"
+#include "calls.hpp"
 #include "mpfr_oracle.hpp"
 
 namespace {
@@ -13,24 +12,6 @@ namespace {
 using quarn_test::Elementary;
 
 #if QUARN_CR_HAS_WITHOUT_FMA
-namespace detail = quarn_kernel::cr::detail;
-
-double withoutFma(Elementary f, quarn_test::Arguments args) {
-  switch (f) {
-    case Elementary::sin:
-      return detail::sinWithoutFma(args.a);
-    case Elementary::cos:
-      return detail::cosWithoutFma(args.a);
-    case Elementary::acos:
-      return detail::acosWithoutFma(args.a);
-    case Elementary::atan2:
-      return detail::atan2WithoutFma(args.a, args.b);
-    case Elementary::invFourthRoot:
-      return detail::invFourthRootWithoutFma(args.a);
-  }
-  return 0.0;
-}
-
 class WithoutFma : public testing::TestWithParam<Elementary> {};
 
 TEST_P(WithoutFma, MatchesMpfrInEveryRegion) {
@@ -42,12 +23,12 @@ TEST_P(WithoutFma, MatchesMpfrInEveryRegion) {
     for (int i = 0; i < 4000; ++i) {
       const quarn_test::Arguments args = region.draw(draws);
       const double expected = oracle.correctlyRounded(f, args.a, args.b);
-      const double actual = withoutFma(f, args);
+      const double actual = quarn_test::callWithoutFma(f, args);
       ASSERT_TRUE(quarn_test::sameResult(actual, expected))
           << std::hexfloat << quarn_test::nameOf(f) << "(" << args.a << ", " << args.b
           << ") = " << actual << ", MPFR " << expected;
       if (f == Elementary::sin || f == Elementary::cos) {
-        const quarn_kernel::cr::SinCos both = detail::sincosWithoutFma(args.a);
+        const quarn_kernel::cr::SinCos both = quarn_kernel::cr::detail::sincosWithoutFma(args.a);
         ASSERT_TRUE(quarn_test::sameResult(f == Elementary::sin ? both.sin : both.cos, expected));
       }
     }

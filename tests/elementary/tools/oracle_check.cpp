@@ -26,53 +26,13 @@
 #include <vector>
 
 #include "../argument_regions.hpp"
+#include "../calls.hpp"
 #include "../mpfr_oracle.hpp"
-#include "kernel/elementary/without_fma.hpp"
 
 namespace {
 
 using quarn_test::Arguments;
 using quarn_test::Elementary;
-
-// The instantiation without fused multiply-add, where the build has it.
-double oursWithoutFma(Elementary f, Arguments args) {
-#if QUARN_CR_HAS_WITHOUT_FMA
-  namespace detail = quarn_kernel::cr::detail;
-  switch (f) {
-    case Elementary::sin:
-      return detail::sinWithoutFma(args.a);
-    case Elementary::cos:
-      return detail::cosWithoutFma(args.a);
-    case Elementary::acos:
-      return detail::acosWithoutFma(args.a);
-    case Elementary::atan2:
-      return detail::atan2WithoutFma(args.a, args.b);
-    case Elementary::invFourthRoot:
-      return detail::invFourthRootWithoutFma(args.a);
-  }
-#else
-  (void)f;
-  (void)args;
-#endif
-  return 0.0;
-}
-
-double ours(Elementary f, Arguments args) {
-  namespace cr = quarn_kernel::cr;
-  switch (f) {
-    case Elementary::sin:
-      return cr::sin(args.a);
-    case Elementary::cos:
-      return cr::cos(args.a);
-    case Elementary::acos:
-      return cr::acos(args.a);
-    case Elementary::atan2:
-      return cr::atan2(args.a, args.b);
-    case Elementary::invFourthRoot:
-      return cr::invFourthRoot(args.a);
-  }
-  return 0.0;
-}
 
 struct Case {
   Arguments args;
@@ -204,7 +164,12 @@ int main(int argc, char** argv) {
                                  ? oracle.reference(f, args.a, args.b)
                                  : quarn_test::MpfrOracle::Reference{
                                        oracle.correctlyRounded(f, args.a, args.b), 0.5};
-            const double actual = options.without_fma ? oursWithoutFma(f, args) : ours(f, args);
+#if QUARN_CR_HAS_WITHOUT_FMA
+            const double actual = options.without_fma ? quarn_test::callWithoutFma(f, args)
+                                                      : quarn_test::callPublic(f, args);
+#else
+            const double actual = quarn_test::callPublic(f, args);
+#endif
             const Case c{args, ref.value, actual, ref.distance};
             ++mine.checked;
             if (!quarn_test::sameResult(c.expected, c.actual)) {
