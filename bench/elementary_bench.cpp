@@ -152,8 +152,8 @@ void registerOperations() {
       }
     };
   };
-  benchmark::RegisterBenchmark(
-      "fsDistance/quarn", pairs([](auto a, auto b) { return quarn_kernel::fsDistance(a, b); }));
+  // fsDistance/quarn itself is registered with the primitives; the report
+  // pairs the two within the elementary functions' rounds.
   benchmark::RegisterBenchmark("fsDistance/quarn-libm", pairs(fsDistanceLibm));
 
   const std::vector<Pair> distances = pool(0, 3.6e7);

@@ -52,6 +52,8 @@ OWN_RATIOS = [("inverseReport", "inverse", 1.05), ("inverse", "mul", 35.0)]
 BATCH_OPS = ["apply", "normalize", "cartesian3", "fsDistance"]
 BATCH_TARGET_POINTS = 4 * 1024 * 1024
 BATCH_TARGET = 0.8  # batch apply bandwidth / memcpy bandwidth
+# Batch fsDistance, whose arc cosines run in vector lanes, against memcpy.
+BATCH_DISTANCE_TARGET = 0.5
 
 
 # ---- Loading -------------------------------------------------------------------
@@ -103,7 +105,11 @@ def paired_ratios(ours, theirs):
 
 
 def rounds_of(results):
-    return max((len(v) for k, v in results.items() if not k.startswith("batch_")), default=0)
+    """The rounds of the primitives: the commonest sample count (a few benchmarks,
+    such as fsDistance/quarn, also run in the elementary functions' rounds)."""
+    counts = collections.Counter(len(v) for k, v in results.items()
+                                 if not k.startswith(("batch_", "elementary_")))
+    return counts.most_common(1)[0][0] if counts else 0
 
 
 
@@ -318,15 +324,17 @@ def batch_table(run_name, res):
             d = {p: v for p, v, _ in series[lib]}
             out.append(f"| {op} / {lib} | " +
                        " | ".join(gbs(d[s]) if s in d else "" for s in sizes) + " |")
-    apply = res.get(f"batch_apply/quarn/{BATCH_TARGET_POINTS}")
     copied = res.get(f"batch_copy/memcpy/{BATCH_TARGET_POINTS}")
-    if apply and copied:
-        by_round = {s["round"]: s["bps"] for s in copied}
-        ratios = [s["bps"] / by_round[s["round"]] for s in apply if s["round"] in by_round]
-        q1, r, q3 = quartiles(ratios)
-        out.append(f"\nBatch apply over {human(BATCH_TARGET_POINTS)} points: "
-                   f"{r:.2f}× [{q1:.2f}, {q3:.2f}] the bandwidth of memcpy in the same round "
-                   f"(target ≥ {BATCH_TARGET}×: {verdict(r, BATCH_TARGET, at_most=False)}).")
+    for op, what, target in (("apply", "points", BATCH_TARGET),
+                             ("fsDistance", "point pairs", BATCH_DISTANCE_TARGET)):
+        ours = res.get(f"batch_{op}/quarn/{BATCH_TARGET_POINTS}")
+        if ours and copied:
+            by_round = {s["round"]: s["bps"] for s in copied}
+            ratios = [s["bps"] / by_round[s["round"]] for s in ours if s["round"] in by_round]
+            q1, r, q3 = quartiles(ratios)
+            out.append(f"\nBatch {op} over {human(BATCH_TARGET_POINTS)} {what}: "
+                       f"{r:.2f}× [{q1:.2f}, {q3:.2f}] the bandwidth of memcpy in the same round "
+                       f"(target ≥ {target}×: {verdict(r, target, at_most=False)}).")
     return "\n".join(out)
 
 
