@@ -79,7 +79,11 @@ class MpfrOracle {
     mpfr_mul_2si(wm_, wm_, -ulp_exponent, MPFR_RNDN);
     mpfr_mul_2si(wr_, wr_, -ulp_exponent, MPFR_RNDN);
     mpfr_sub(wm_, wr_, wm_, MPFR_RNDN);  // value - rounding, |.| <= 1/2
-    const double distance = 0.5 - std::fabs(mpfr_get_d(wm_, MPFR_RNDN));
+    // 1/2 - |.| formed in the wide precision: in double it would be a
+    // multiple of 2^-54 and hide how close the hardest values come.
+    mpfr_abs(wm_, wm_, MPFR_RNDN);
+    mpfr_d_sub(wm_, 0.5, wm_, MPFR_RNDN);
+    const double distance = mpfr_get_d(wm_, MPFR_RNDN);
     if (distance < 0x1p-150) {
       value = correctlyRounded(f, a, b);
     }

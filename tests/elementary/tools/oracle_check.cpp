@@ -14,6 +14,7 @@
 // instruction never runs otherwise. Exit status 0 when every result matched,
 // 1 otherwise.
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -106,8 +107,16 @@ struct Tally {
   std::vector<Case> hardest;     // smallest distances, sorted
 };
 
+// Narrow regions draw some arguments many times; each is listed once.
 void keepHardest(std::vector<Case>& hardest, const Case& c, std::size_t limit) {
   if (hardest.size() == limit && !(c.distance < hardest.back().distance)) {
+    return;
+  }
+  const auto same_arguments = [&c](const Case& h) {
+    return std::bit_cast<std::uint64_t>(h.args.a) == std::bit_cast<std::uint64_t>(c.args.a) &&
+           std::bit_cast<std::uint64_t>(h.args.b) == std::bit_cast<std::uint64_t>(c.args.b);
+  };
+  if (std::any_of(hardest.begin(), hardest.end(), same_arguments)) {
     return;
   }
   hardest.insert(
