@@ -47,10 +47,10 @@ TEST(Acos, SpecialValuesAsInC) {
   }
 }
 
-// The hardest arguments met in 10^7-argument oracle runs (values within
-// 10^-6 ulp of a midpoint between two doubles; each is tried with both
-// signs), the ends of the ranges of the evaluations and of the shortcut near
-// 0, and x next to 1 and 1/2.
+// The hardest arguments met in oracle runs of 10^7 and 10^8 arguments
+// (values within 10^-6 ulp of a midpoint between two doubles; each is tried
+// with both signs), the ends of the ranges of the evaluations and of the
+// shortcut near 0, and x next to 1 and 1/2.
 const double hard_arguments[] = {
     0x1.fffffffff91cp-1,   0x1.fffffffff49cp-1,   0x1.09688dffbb9c4p-15, 0x1.e6b46e5054418p-8,
     0x1.b7809cb869fp-7,    0x1.a3b3be4ddfe3p-2,   0x1.d608832df80fcp-2,  0x1.fffff54931859p-1,
@@ -59,6 +59,7 @@ const double hard_arguments[] = {
     0x1.fffffffffffffp-58, 0x1.0000000000001p-57, 0x1.fffffffffffffp-1,  0x1.ffffffffffffep-1,
     0x1.fffffffffffffp-2,  0x1.0000000000001p-1,  0x1.fffffffffffffp-55, 0x1p-54,
     0x1.6a09e667f3bcdp-1,  0x1.ffffffffffc00p-1,  0x1.fffe0000p-1,       0x1.ffff0000p-1,
+    0x1.fb80f737a8b15p-1,  0x1.bc88facef5e84p-1,  0x1.e96cb1a626212p-34,
 };
 
 TEST(Acos, HardArgumentsMatchMpfrOnEveryPath) {

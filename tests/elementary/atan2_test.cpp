@@ -110,9 +110,9 @@ TEST(Atan2, ExtremeQuotientsMatchMpfr) {
   }
 }
 
-// The hardest arguments met in 10^7-argument oracle runs: values within
-// 10^-6 ulp of a midpoint between two doubles. Each is tried in all eight
-// octants.
+// The hardest arguments met in oracle runs of 10^7 and 10^8 arguments:
+// values within 10^-6 ulp of a midpoint between two doubles. Each is tried
+// in all eight octants.
 const double hard_arguments[][2] = {
     {0x1.1a0906c5f80ebp+26, 0x1.f7249e5e7ec22p+27},
     {0x1.dde5150e8bd2p-4, -0x1.d3dbaaa15492p-4},
@@ -128,6 +128,10 @@ const double hard_arguments[][2] = {
     {-0x1.c1d5ee58a6fa8p-474, 0x1.3f80dfd9401f3p-290},
     {0x1.4c548a663374ap-1, -0x1.391e72cf657cp-1},
     {-0x1.6a2eb8ec46cfap+1, -0x1.6a2eb8ec46cf6p+1},
+    {0x1.2c9c1a0baa61bp+131, 0x1.636a0496681acp+672},
+    {0x1.6a278ef18f6fap-1, -0x1.15a6126c73c52p-1},
+    {0x1.1887f7db72212p-3, 0x1.1887f7db7222p-3},
+    {0x0.1c5ded7327092p-1022, 0x1.35c8e4403f08ap-5},
 };
 
 TEST(Atan2, HardArgumentsMatchMpfrOnBothPaths) {

@@ -52,6 +52,26 @@ TEST(InvFourthRoot, MatchesMpfrInEveryRegion) {
   }
 }
 
+// Just below a power of 16 the value lies just above the midpoint after 1:
+// (1 - 2^-51)^(-1/4) = 1 + 2^-53 + 5 * 2^-107 + ..., the hardest arguments the
+// long oracle runs meet (1.4e-16 ulp from the midpoint). With their
+// neighbours on both sides of the power.
+const double hard_arguments[] = {
+    0x1.ffffffffffffcp-433, 0x1.ffffffffffffcp+427, 0x1.ffffffffffffcp-789,
+    0x1.ffffffffffffcp-1,   0x1.ffffffffffffep-1,   0x1.fffffffffffffp-1,
+    0x1.0000000000001p+0,   0x1.0000000000002p+4,   0x0.ffffffffffffcp-1022,
+};
+
+TEST(InvFourthRoot, HardArgumentsMatchMpfr) {
+  quarn_test::MpfrOracle oracle;
+  for (const double x : hard_arguments) {
+    SCOPED_TRACE(x);
+    const double expected = oracle.correctlyRounded(Elementary::invFourthRoot, x);
+    EXPECT_TRUE(sameResult(cr::invFourthRoot(x), expected))
+        << std::hexfloat << cr::invFourthRoot(x) << " vs " << expected;
+  }
+}
+
 // The integer decision against MPFR, on candidates next to the true value
 // and a few doubles away on either side.
 TEST(InvFourthRoot, MidpointDecisionIsExact) {

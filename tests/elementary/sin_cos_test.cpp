@@ -56,6 +56,14 @@ const double hard_arguments[] = {
     0x1.9p-1,
     0x1.0000000000001p-26,
     0x1p-26,
+    -0x1.cb208dbfe7dc3p+794,
+    0x1.9d22c1cec0c8p+1,
+    0x1.f52b68f71411ep-11,
+    0x1.25ff685bd4cbp-21,
+    0x1.46207b81b5a44p+1,
+    -0x1.d8edab3e9b21p+9,
+    -0x1.226fe56fea0eep+1,
+    -0x1.5952759f3f257p+899,
 };
 
 TEST(SinCos, HardArgumentsMatchMpfrOnBothPaths) {
