@@ -7,9 +7,9 @@
 #include <mpfr.h>
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <string_view>
+
+#include "../support/same_result.hpp"
 
 namespace quarn_test {
 
@@ -123,16 +123,5 @@ class MpfrOracle {
   mpfr_t x_, y_, r_;
   mpfr_t wx_, wy_, wr_, wm_;
 };
-
-inline std::uint64_t bitsOf(double v) {
-  std::uint64_t b = 0;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
-
-// Same double, bit for bit; any NaN matches any NaN.
-inline bool sameResult(double a, double b) {
-  return (a != a && b != b) || bitsOf(a) == bitsOf(b);
-}
 
 }  // namespace quarn_test

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -12,11 +11,13 @@
 
 #include "quarn/kernel/batch.hpp"
 #include "quarn/kernel/pgl4.hpp"
+#include "support/batch_paths.hpp"
 #include "support/bitwise.hpp"
+#include "support/reference_kernel.hpp"
+#include "support/same_result.hpp"
 
 namespace {
 
-using quarn_test::bits;
 using quarn_test::expectBitwise;
 
 using quarn_kernel::PGL4;
@@ -26,59 +27,16 @@ using quarn_kernel::detail::BatchPath;
 
 using Limits = std::numeric_limits<double>;
 
-// ---- The definitions, written out independently of the kernel ---------------
+// ---- The definitions ------------------------------------------------------------
 
-// The 3x3 matrix left when row r and column c are struck out, expanded along
-// its first row: s00 (s11 s22 - s12 s21) - s01 (s10 s22 - s12 s20) + s02 (...).
-constexpr double minorByDefinition(const PGL4& m, std::size_t r, std::size_t c) {
-  double s[3][3]{};
-  std::size_t si = 0;
-  for (std::size_t i = 0; i < 4; ++i) {
-    if (i == r) {
-      continue;
-    }
-    std::size_t sj = 0;
-    for (std::size_t j = 0; j < 4; ++j) {
-      if (j != c) {
-        s[si][sj++] = m.data[4 * j + i];
-      }
-    }
-    ++si;
-  }
-  return s[0][0] * (s[1][1] * s[2][2] - s[1][2] * s[2][1]) -
-         s[0][1] * (s[1][0] * s[2][2] - s[1][2] * s[2][0]) +
-         s[0][2] * (s[1][0] * s[2][1] - s[1][1] * s[2][0]);
+// The plain transcriptions of the definitions that the fuzz target uses too,
+// on the kernel's values.
+PGL4 adjugateByDefinition(const PGL4& m) {
+  return PGL4::init(quarn_reference::adjugate(quarn_reference::Matrix{m.data}).data);
 }
 
-// Element (row, col) is the cofactor of element (col, row); odd ones are
-// 0.0 - minor.
-constexpr PGL4 adjugateByDefinition(const PGL4& m) {
-  PGL4 a{};
-  for (std::size_t row = 0; row < 4; ++row) {
-    for (std::size_t col = 0; col < 4; ++col) {
-      const double minor = minorByDefinition(m, col, row);
-      a.data[4 * col + row] = (row + col) % 2 == 0 ? minor : 0.0 - minor;
-    }
-  }
-  return a;
-}
-
-constexpr double detByDefinition(const PGL4& m) {
-  return ((m.data[0] * minorByDefinition(m, 0, 0) - m.data[4] * minorByDefinition(m, 0, 1)) +
-          m.data[8] * minorByDefinition(m, 0, 2)) -
-         m.data[12] * minorByDefinition(m, 0, 3);
-}
-
-constexpr PGL4 closedFormInverseByDefinition(const PGL4& m) {
-  const double d = detByDefinition(m);
-  if ((d < 0.0 ? -d : d) < 1e-15) {
-    return m;
-  }
-  PGL4 a = adjugateByDefinition(m);
-  for (double& v : a.data) {
-    v = v / d;
-  }
-  return a;
+PGL4 closedFormInverseByDefinition(const PGL4& m) {
+  return PGL4::init(quarn_reference::closedFormInverse(quarn_reference::Matrix{m.data}).data);
 }
 
 // ---- Inputs -----------------------------------------------------------------
@@ -198,24 +156,9 @@ std::vector<Named> namedMatrices() {
 // NaNs meet is not fixed by IEEE 754, and compilers may swap the operands.
 void expectSameBits(const PGL4& expected, const PGL4& actual) {
   for (std::size_t i = 0; i < 16; ++i) {
-    const double e = expected.data[i];
-    const double a = actual.data[i];
-    if (e != e && a != a) {
-      continue;
-    }
-    EXPECT_EQ(bits(e), bits(a)) << "data[" << i << "]: " << e << " vs " << a;
+    EXPECT_TRUE(quarn_test::sameResult(expected.data[i], actual.data[i]))
+        << "data[" << i << "]: " << expected.data[i] << " vs " << actual.data[i];
   }
-}
-
-std::vector<BatchPath> supportedPaths() {
-  std::vector<BatchPath> paths;
-  for (const BatchPath p :
-       {BatchPath::portable, BatchPath::sse2, BatchPath::avx2, BatchPath::avx512}) {
-    if (quarn_kernel::detail::batchPathSupported(p)) {
-      paths.push_back(p);
-    }
-  }
-  return paths;
 }
 
 // Checks adjugate() and closedFormInverse(), and closedFormInverse through
@@ -224,7 +167,7 @@ void expectAsDefined(const PGL4& m) {
   expectSameBits(adjugateByDefinition(m), m.adjugate());
   const PGL4 inverse = closedFormInverseByDefinition(m);
   expectSameBits(inverse, m.closedFormInverse());
-  for (const BatchPath path : supportedPaths()) {
+  for (const BatchPath path : quarn_test::supportedBatchPaths()) {
     SCOPED_TRACE(quarn_kernel::detail::batchPathName(path));
     expectSameBits(inverse, quarn_kernel::detail::closedFormInverseVia(path, m));
   }

@@ -17,6 +17,8 @@
 #include "quarn/kernel/distance.hpp"
 #include "quarn/kernel/hom_vec4.hpp"
 #include "quarn/kernel/pgl4.hpp"
+#include "support/batch_paths.hpp"
+#include "support/same_result.hpp"
 
 namespace {
 
@@ -25,24 +27,7 @@ using quarn_kernel::PGL4;
 using quarn_kernel::detail::BatchPath;
 
 using Limits = std::numeric_limits<double>;
-
-// Every path this processor can run; the portable one always.
-std::vector<BatchPath> supportedPaths() {
-  std::vector<BatchPath> paths;
-  for (const BatchPath p :
-       {BatchPath::portable, BatchPath::sse2, BatchPath::avx2, BatchPath::avx512}) {
-    if (quarn_kernel::detail::batchPathSupported(p)) {
-      paths.push_back(p);
-    }
-  }
-  return paths;
-}
-
-// Equal bits, or both NaN: which NaN payload an operation passes on when two
-// NaNs meet is not fixed by IEEE 754, and compilers may swap the operands.
-bool sameBits(double a, double b) {
-  return (a != a && b != b) || std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
-}
+using quarn_test::sameResult;
 
 // Special values and the neighbours of every threshold the operations test:
 // the norm floor 1e-15 and the weight floor W_EPS.
@@ -175,8 +160,8 @@ HomVec4 applyAsWritten(const PGL4& m, HomVec4 v) {
 }
 
 void expectSame(HomVec4 expected, HomVec4 actual, const char* what, std::size_t i) {
-  EXPECT_TRUE(sameBits(expected.x, actual.x) && sameBits(expected.y, actual.y) &&
-              sameBits(expected.z, actual.z) && sameBits(expected.w, actual.w))
+  EXPECT_TRUE(sameResult(expected.x, actual.x) && sameResult(expected.y, actual.y) &&
+              sameResult(expected.z, actual.z) && sameResult(expected.w, actual.w))
       << what << " [" << i << "]: expected (" << expected.x << ", " << expected.y << ", "
       << expected.z << ", " << expected.w << "), got (" << actual.x << ", " << actual.y << ", "
       << actual.z << ", " << actual.w << ")";
@@ -184,7 +169,8 @@ void expectSame(HomVec4 expected, HomVec4 actual, const char* what, std::size_t 
 
 class BatchPaths : public ::testing::TestWithParam<BatchPath> {};
 
-INSTANTIATE_TEST_SUITE_P(Supported, BatchPaths, ::testing::ValuesIn(supportedPaths()),
+INSTANTIATE_TEST_SUITE_P(Supported, BatchPaths,
+                         ::testing::ValuesIn(quarn_test::supportedBatchPaths()),
                          [](const ::testing::TestParamInfo<BatchPath>& info) {
                            return std::string{quarn_kernel::detail::batchPathName(info.param)};
                          });
@@ -218,7 +204,7 @@ TEST_P(BatchPaths, Cartesian3MatchesTheScalarOperation) {
   for (std::size_t i = 0; i < points.size(); ++i) {
     const std::array<double, 3> expected = points[i].cartesian3();
     for (std::size_t k = 0; k < 3; ++k) {
-      EXPECT_TRUE(sameBits(expected[k], out[i][k]))
+      EXPECT_TRUE(sameResult(expected[k], out[i][k]))
           << "cartesian3 [" << i << "][" << k << "]: " << expected[k] << " vs " << out[i][k];
     }
   }
@@ -236,7 +222,7 @@ TEST_P(BatchPaths, FsDistanceMatchesTheScalarOperation) {
   quarn_kernel::detail::fsDistanceVia(GetParam(), a, b, out);
   for (std::size_t i = 0; i < a.size(); ++i) {
     const double expected = quarn_kernel::fsDistance(a[i], b[i]);
-    EXPECT_TRUE(sameBits(expected, out[i]))
+    EXPECT_TRUE(sameResult(expected, out[i]))
         << "fsDistance [" << i << "]: " << expected << " vs " << out[i];
   }
 }
@@ -281,7 +267,7 @@ TEST_P(BatchPaths, FsDistanceOfHardCosinesMatchesTheScalarOperation) {
     quarn_kernel::detail::fsDistanceVia(GetParam(), std::span{a}.first(length),
                                         std::span{b}.first(length), out);
     for (std::size_t i = 0; i < length; ++i) {
-      EXPECT_TRUE(sameBits(quarn_kernel::fsDistance(a[i], b[i]), out[i]))
+      EXPECT_TRUE(sameResult(quarn_kernel::fsDistance(a[i], b[i]), out[i]))
           << "fsDistance [" << i << "] of " << length;
     }
   }
@@ -338,7 +324,7 @@ TEST_P(BatchPaths, EveryLengthAlignmentAndStoreMode) {
         for (std::size_t i = 0; i < length; ++i) {
           const std::array<double, 3> e = in[i].cartesian3();
           const std::array<double, 3> a = out.span()[i];
-          EXPECT_TRUE(sameBits(e[0], a[0]) && sameBits(e[1], a[1]) && sameBits(e[2], a[2]))
+          EXPECT_TRUE(sameResult(e[0], a[0]) && sameResult(e[1], a[1]) && sameResult(e[2], a[2]))
               << "cartesian3 [" << i << "] of " << length << ", shift " << shift;
         }
       }
@@ -359,7 +345,7 @@ TEST_P(BatchPaths, EveryLengthAlignmentAndStoreMode) {
     quarn_kernel::detail::fsDistanceVia(GetParam(), in, std::span{points}.last(length), dist);
     for (std::size_t i = 0; i < length; ++i) {
       EXPECT_TRUE(
-          sameBits(quarn_kernel::fsDistance(in[i], points[points.size() - length + i]), dist[i]))
+          sameResult(quarn_kernel::fsDistance(in[i], points[points.size() - length + i]), dist[i]))
           << "fsDistance [" << i << "] of " << length;
     }
   }
@@ -381,9 +367,9 @@ TEST(Batch, PublicFunctionsUseTheChosenPath) {
     expectSame(m.apply(points[i]), applied[i], "apply", i);
     expectSame(points[i].normalize(), normalized[i], "normalize", i);
     const std::array<double, 3> c = points[i].cartesian3();
-    EXPECT_TRUE(sameBits(c[0], cart[i][0]) && sameBits(c[1], cart[i][1]) &&
-                sameBits(c[2], cart[i][2]));
-    EXPECT_TRUE(sameBits(quarn_kernel::fsDistance(points[i], applied[i]), dist[i]));
+    EXPECT_TRUE(sameResult(c[0], cart[i][0]) && sameResult(c[1], cart[i][1]) &&
+                sameResult(c[2], cart[i][2]));
+    EXPECT_TRUE(sameResult(quarn_kernel::fsDistance(points[i], applied[i]), dist[i]));
   }
   // In place through the public functions too.
   quarn_kernel::apply(m, points, points);
