@@ -1,10 +1,9 @@
-// quarn-digest: evaluates every public operation of both modules on a fixed
-// input table and prints one digest of all result bit patterns per operation,
-// then one over everything. Two builds that print different lines computed
-// different bits: the line names the operation.
+// The digests of quarn-digest: every public operation of both modules on a
+// fixed input table, one digest of all result bit patterns per operation.
+#include "digest.hpp"
+
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <quarn/kernel.hpp>
 #include <quarn/kernel/bit_cast.hpp>
@@ -409,16 +408,20 @@ const std::vector<std::pair<std::string_view, Operation>>& operations() {
 
 }  // namespace
 
-int main() {
+namespace quarn_determinism {
+
+std::vector<DigestLine> digestLines() {
   const Inputs in = makeInputs();
+  std::vector<DigestLine> lines;
   Digest all;
   for (const auto& [name, op] : operations()) {
     Digest one;
     op(one, in);
     all.add(one.value());
-    std::printf("%-44.*s %016llx\n", static_cast<int>(name.size()), name.data(),
-                static_cast<unsigned long long>(one.value()));
+    lines.push_back({name, one.value()});
   }
-  std::printf("%-44s %016llx\n", "all", static_cast<unsigned long long>(all.value()));
-  return 0;
+  lines.push_back({"all", all.value()});
+  return lines;
 }
+
+}  // namespace quarn_determinism
