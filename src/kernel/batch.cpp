@@ -2,6 +2,8 @@
 // portable path and the SSE2 path. The AVX2 and AVX-512 paths live in
 // batch_avx2.cpp and batch_avx512.cpp, compiled for those instruction sets
 // function by function, so that this library still runs on any x86-64.
+// Compiled for WebAssembly with SIMD, the portable path's apply runs the
+// two-lane kernel of batch_wasm_simd.cpp instead of the scalar operation.
 #include "quarn/kernel/batch.hpp"
 
 #include <unistd.h>
@@ -22,6 +24,12 @@
 #include <immintrin.h>
 #else
 #define QUARN_BATCH_X86 0
+#endif
+
+#if defined(__wasm_simd128__)
+#define QUARN_BATCH_WASM_SIMD 1
+#else
+#define QUARN_BATCH_WASM_SIMD 0
 #endif
 
 namespace quarn_kernel {
@@ -49,6 +57,12 @@ void normalize(const HomVec4* in, HomVec4* out, std::size_t n, bool stream) noex
 void cartesian3(const HomVec4* in, std::array<double, 3>* out, std::size_t n, bool stream) noexcept;
 void fsDistance(const HomVec4* a, const HomVec4* b, double* out, std::size_t n) noexcept;
 }  // namespace batch_avx512
+#endif
+
+#if QUARN_BATCH_WASM_SIMD
+namespace batch_wasm_simd {
+void apply(const PGL4& m, const HomVec4* in, HomVec4* out, std::size_t n) noexcept;
+}  // namespace batch_wasm_simd
 #endif
 
 namespace {
@@ -155,9 +169,13 @@ BatchPath detectPath() noexcept {
 namespace batch_portable {
 
 void apply(const PGL4& m, const HomVec4* in, HomVec4* out, std::size_t n) noexcept {
+#if QUARN_BATCH_WASM_SIMD
+  batch_wasm_simd::apply(m, in, out, n);
+#else
   for (std::size_t i = 0; i < n; ++i) {
     out[i] = m.apply(in[i]);
   }
+#endif
 }
 
 void normalize(const HomVec4* in, HomVec4* out, std::size_t n) noexcept {
