@@ -1,0 +1,531 @@
+/**
+ * quarn: bit-exact geometry in real projective 3-space, for JavaScript and
+ * TypeScript.
+ *
+ * The C++ library compiled to WebAssembly, with the same names. Every
+ * operation computes the same bits as native quarn on every platform, in
+ * node (18 and newer) and in every browser with WebAssembly SIMD: sums in a
+ * fixed order, every operation rounded on its own, no fused multiply-add,
+ * and quarn's own correctly rounded cosine, sine, arc cosine and arc
+ * tangent. The module is ready when the import has finished (it initialises
+ * with a top-level `await`).
+ *
+ * Points ({@link HomVec4}) and transforms ({@link PGL4}) are small
+ * JavaScript objects: nothing needs to be freed. Point clouds for the batch
+ * operations are `Float64Array`s of 4N numbers, point i at [4i, 4i + 4).
+ *
+ * Identical bits: every result that is a number, NaN aside, and every
+ * boolean and enumerator is the same as native quarn's. A NaN result is
+ * NaN everywhere, but its sign and payload are not promised across
+ * platforms (WebAssembly leaves them to the processor), and a JavaScript
+ * engine may change them when it stores a NaN in a plain array. Coordinates
+ * in `Float64Array`s travel as bit patterns.
+ *
+ * Errors: a wrong type (a string for a number, an array for a point, a
+ * `Float32Array` for a cloud) throws a `TypeError`; a wrong length, an index
+ * out of range or an `out` array that overlaps an input throws a
+ * `RangeError`; both before any work is done. Degenerate input is no error:
+ * it gets the operation's documented fallback value.
+ *
+ * @packageDocumentation
+ */
+
+/** The library's version, "major.minor.patch", the same as the package's. */
+export declare const version: string;
+
+/**
+ * A weight (w coordinate) whose magnitude is strictly below this counts as
+ * zero when dehomogenising: the point lies at infinity (1e-6).
+ */
+export declare const W_EPS: number;
+
+/** Radius of the reference planet etheria in kilometres: 5838.4. */
+export declare const R_ETERIA_KM: number;
+
+/**
+ * The four standard affine charts of RP^3. Chart U_c holds the points whose
+ * coordinate c is not zero; dividing by c maps it onto ordinary 3-space.
+ */
+export declare const AffineCard: {
+  /** w != 0: the ordinary points, (x/w, y/w, z/w). */
+  readonly UW: 0;
+  /** x != 0. */
+  readonly UX: 1;
+  /** y != 0. */
+  readonly UY: 2;
+  /** z != 0. */
+  readonly UZ: 3;
+};
+/** One of the values of {@link AffineCard}. */
+export type AffineCard = (typeof AffineCard)[keyof typeof AffineCard];
+
+/** Anything with the four coordinates of a point: a {@link HomVec4} or a plain object. */
+export interface HomVec4Like {
+  readonly x: number;
+  readonly y: number;
+  readonly z: number;
+  readonly w: number;
+}
+
+/**
+ * Anything with the sixteen elements of a transform, column after column: a
+ * {@link PGL4} or a plain object with such a `data`.
+ */
+export interface PGL4Like {
+  readonly data: ArrayLike<number>;
+}
+
+/**
+ * A point of real projective 3-space: four homogeneous coordinates.
+ *
+ * p and every non-zero multiple of p (negative ones included) are the same
+ * projective point; (x, y, z, 1) is the ordinary point (x, y, z), and
+ * (x, y, z, 0) the point at infinity in direction (x, y, z). Any four numbers
+ * are accepted, zeros, infinities and NaN included; nothing is kept
+ * normalised. The methods take any {@link HomVec4Like} as their argument and
+ * return new points.
+ */
+export declare class HomVec4 implements HomVec4Like {
+  /** First coordinate. */
+  x: number;
+  /** Second coordinate. */
+  y: number;
+  /** Third coordinate. */
+  z: number;
+  /** Weight: 1 for an ordinary point, 0 for a point at infinity. */
+  w: number;
+
+  /**
+   * The point with these coordinates, taken verbatim.
+   * @throws TypeError when a coordinate is not a number.
+   */
+  constructor(x: number, y: number, z: number, w: number);
+
+  /** The point with these coordinates, taken verbatim: `new HomVec4(x, y, z, w)`. */
+  static init(x: number, y: number, z: number, w: number): HomVec4;
+
+  /**
+   * The ordinary point with Cartesian coordinates c.
+   * @param c  (x, y, z), three numbers.
+   * @returns  (c[0], c[1], c[2], 1).
+   * @throws RangeError when c does not hold three elements.
+   */
+  static fromCartesian(c: ArrayLike<number>): HomVec4;
+
+  /**
+   * Dehomogenises: the Cartesian coordinates of the point.
+   * @returns (x/w, y/w, z/w), three true divisions, when |w| >= W_EPS. When
+   *   |w| < W_EPS the point lies at infinity and its direction (x/n, y/n, z/n)
+   *   with n = norm() (w included) is returned instead, or (0, 0, 0) when n
+   *   is strictly below 1e-15. A NaN w fails the test and divides by w.
+   */
+  cartesian3(): [number, number, number];
+
+  /**
+   * Euclidean length of the 4-vector, w included: the square root of
+   * ((x*x + y*y) + z*z) + w*w, summed in that order, correctly rounded.
+   */
+  norm(): number;
+
+  /**
+   * The representative of unit length: (x/n, y/n, z/n, w/n) with n = norm(),
+   * four true divisions; (0, 0, 0, 1) when n is strictly below 1e-15.
+   */
+  normalize(): HomVec4;
+
+  /** Euclidean dot product, ((x*b.x + y*b.y) + z*b.z) + w*b.w, in this order. */
+  dot(b: HomVec4Like): number;
+
+  /**
+   * Equality up to scale: whether this point and b are the same projective
+   * point, sign included or not.
+   * @param tol  tolerance on the cosine, and the smallest accepted norm;
+   *   typically 1e-12.
+   * @returns true when |dot(b)| / (norm() * b.norm()) > 1 - tol, strictly;
+   *   false when either norm is strictly below tol, or the cosine is NaN.
+   */
+  isSamePoint(b: HomVec4Like, tol: number): boolean;
+
+  /**
+   * isSamePoint() against -b: the same answer as isSamePoint(b, tol), since
+   * p and -p are one projective point.
+   */
+  isAntipodalTo(b: HomVec4Like, tol: number): boolean;
+
+  /**
+   * The affine chart best suited to dehomogenise the point: the one of the
+   * coordinate of largest magnitude; ties go to the earlier coordinate in the
+   * order w, x, y, z (so the zero vector gives UW), and a NaN coordinate never
+   * wins (all four NaN give UZ).
+   */
+  pickBestCard(): AffineCard;
+}
+
+/** What {@link PGL4.inverseReport} returns: the inverse and how its iteration ended. */
+export interface InverseReport {
+  /** Bit for bit `inverse(delta, max_iter)`. */
+  inverse: PGL4;
+  /** Iterations run, at most max_iter. */
+  iterations: number;
+  /** The largest |element of (M + delta*I)X - I|, NaN elements ignored. */
+  residual: number;
+  /** residual < 1e-12 and no element of (M + delta*I)X - I is NaN. */
+  converged: boolean;
+}
+
+/**
+ * A projective transform: a 4x4 matrix acting on points as column vectors.
+ *
+ * Storage is column-major: element (row, col) is `data[col * 4 + row]`.
+ * `PGL4.mul(a, b)` is a*b and, applied to a point, acts with b first. Any 16
+ * numbers are a valid PGL4; every non-zero multiple of a matrix is the same
+ * transform. The methods take any {@link PGL4Like} as their argument and
+ * return new matrices; only set() changes a matrix in place.
+ */
+export declare class PGL4 implements PGL4Like {
+  /** The 16 elements, column after column: element (row, col) is data[col * 4 + row]. */
+  data: Float64Array;
+
+  /**
+   * A matrix of the given elements in storage order (copied), or of zeros.
+   * @throws RangeError when data does not hold 16 elements.
+   */
+  constructor(data?: ArrayLike<number>);
+
+  /** The identity transform, diag(1, 1, 1, 1). */
+  static identity(): PGL4;
+
+  /**
+   * The 16 values verbatim, in storage order: values[col * 4 + row] is
+   * element (row, col). A `Float64Array` is copied bit for bit.
+   */
+  static init(values: ArrayLike<number>): PGL4;
+
+  /** The matrix as written on paper: m[row][col] is element (row, col). */
+  static fromRowMajor(m: ArrayLike<ArrayLike<number>>): PGL4;
+
+  /**
+   * Element (row, col).
+   * @throws RangeError when an index is not 0, 1, 2 or 3.
+   */
+  get(row: number, col: number): number;
+
+  /**
+   * Writes element (row, col); the only operation that changes a PGL4 in place.
+   * @throws RangeError when an index is not 0, 1, 2 or 3.
+   */
+  set(row: number, col: number, val: number): void;
+
+  /**
+   * The image of the point v: M*v, neither dehomogenised nor normalised. Row
+   * r is (((0 + m(r,0)*v.x) + m(r,1)*v.y) + m(r,2)*v.z) + m(r,3)*v.w.
+   */
+  apply(v: HomVec4Like): HomVec4;
+
+  /**
+   * The matrix product a*b: the transform that applies b first, then a.
+   * Element (i, j) is the sum of a(i, k) * b(k, j) over k = 0..3 in order,
+   * starting from +0.
+   */
+  static mul(a: PGL4Like, b: PGL4Like): PGL4;
+
+  /** The transpose: rows become columns, exactly. */
+  transpose(): PGL4;
+
+  /**
+   * The determinant, by cofactor expansion along row 0 in a fixed order (NaN
+   * when an element is NaN, or from inf - inf).
+   */
+  det(): number;
+
+  /**
+   * The same transform scaled to determinant +1 or -1: every element times
+   * the correctly rounded |det()|^(-1/4). A determinant of magnitude strictly
+   * below 1e-15 returns the matrix unchanged; a NaN determinant makes every
+   * element NaN.
+   */
+  normalizeDet(): PGL4;
+
+  /**
+   * Newton–Schulz approximation of the inverse of the regularised matrix
+   * M + delta*I (not of M, unless delta is 0). Starts from
+   * X0 = (M + delta*I)^T / |M + delta*I|_F^2 and repeats
+   * X <- X(2I - (M + delta*I)X) until every element of (M + delta*I)X - I is
+   * below 1e-12 in magnitude or max_iter iterations are spent.
+   * @param delta     added to each diagonal element once; 1e-10 makes a
+   *   singular M invertible at the price of a bias of order delta.
+   * @param max_iter  iteration limit, an integer in [0, 2^32 - 1]; 0 returns X0.
+   * @returns the last iterate, converged or not (see inverseReport()); NaN
+   *   everywhere when M + delta*I is zero or holds a NaN.
+   * @throws RangeError when max_iter is not such an integer.
+   */
+  inverse(delta: number, max_iter: number): PGL4;
+
+  /** inverse(delta, max_iter), bit for bit, with how the iteration ended. */
+  inverseReport(delta: number, max_iter: number): InverseReport;
+
+  /**
+   * The classical adjoint, which for a projective transform is its inverse
+   * transform, with no division: element (row, col) is the cofactor of
+   * element (col, row). Defined for every matrix.
+   */
+  adjugate(): PGL4;
+
+  /**
+   * The inverse in closed form: every element of adjugate() divided by
+   * det(). A determinant of magnitude strictly below 1e-15 returns the
+   * matrix unchanged; a NaN determinant makes every element NaN.
+   */
+  closedFormInverse(): PGL4;
+}
+
+/** Translation by (tx, ty, tz). */
+export declare function pglTranslate(tx: number, ty: number, tz: number): PGL4;
+
+/** Scaling of the axes by (sx, sy, sz); w is kept. */
+export declare function pglScale(sx: number, sy: number, sz: number): PGL4;
+
+/**
+ * Rotation about the z axis by `angle` radians, turning the x axis towards
+ * the y axis: rows (c, -s, 0, 0), (s, c, 0, 0), (0, 0, 1, 0), (0, 0, 0, 1)
+ * with the correctly rounded c = cos(angle) and s = sin(angle).
+ */
+export declare function pglRotateZ(angle: number): PGL4;
+
+/**
+ * A transform from its matrix as written on paper, m[row][col], checked:
+ * where C++ refuses to compile a singular matrix, this throws.
+ * @throws RangeError when an element is not finite or the determinant is 0
+ *   or not finite.
+ */
+export declare function pglFromHomogeneous(m: ArrayLike<ArrayLike<number>>): PGL4;
+
+/**
+ * Fubini–Study distance: the angle between the lines through the origin
+ * spanned by a and b, acos(min(|a.b| / (|a| |b|), 1)), in radians, in
+ * [0, pi/2]. Independent of the scale and sign of either representative.
+ * 0 when either norm is strictly below 1e-15 or the ratio is NaN (an
+ * infinite coordinate); a NaN coordinate gives NaN.
+ */
+export declare function fsDistance(a: HomVec4Like, b: HomVec4Like): number;
+
+/**
+ * Batch fsDistance: out[i] = fsDistance(point i of a, point i of b), with
+ * the scalar function's bits.
+ * @param a,b  two clouds of N points each (4N numbers).
+ * @param out  N numbers; a new array when omitted. Must not overlap a or b.
+ * @returns out.
+ * @throws TypeError when a cloud or out is not a Float64Array.
+ * @throws RangeError when a length is wrong, the clouds differ in length, or
+ *   out overlaps a or b.
+ */
+export declare function fsDistance(a: Float64Array, b: Float64Array, out?: Float64Array): Float64Array;
+
+/**
+ * The coordinate W of a surface distance on a sphere, W = cos(s / (2R)),
+ * with the correctly rounded cosine: 1 at the pole, 0 on the equator, -1 at
+ * the antipode. A radius of 0, an infinite distance or NaN gives NaN.
+ * @param s_meters  distance along the surface from the pole, in metres.
+ * @param R_meters  radius of the sphere, in metres.
+ */
+export declare function wFromDistance(s_meters: number, R_meters: number): number;
+
+/**
+ * The inverse of wFromDistance(): (2R) * acos(W clamped to [-1, 1]), in
+ * metres, in [0, 2 pi R]. W > 1 and NaN give 0; W < -1 gives 2 pi R.
+ */
+export declare function sFromW(W: number, R_meters: number): number;
+
+/**
+ * Approximate 1/sqrt(x) without square root or division: a bit-pattern
+ * estimate and three Newton–Raphson steps; relative error below 3.2e-11 for
+ * every positive finite x. x <= 0 and +inf give +0; NaN gives NaN.
+ */
+export declare function cordicInvSqrt(x: number): number;
+
+/**
+ * The 4-lane single-precision vector of the fast path: lanes 0 to 3 in the
+ * roles x, y, z, w. A `Float32Array` of length 4.
+ */
+export type SimdVec4 = Float32Array;
+
+/** A 4-lane vector from its lanes, each rounded to single precision. */
+export declare function f32x4(x: number, y: number, z: number, w: number): SimdVec4;
+
+/**
+ * Single-precision dot product over all four lanes: ((p0 + p1) + p2) + p3
+ * with p = a * b lane by lane, each operation rounded to single precision.
+ * @throws TypeError when a or b is not a Float32Array; RangeError when its
+ *   length is not 4.
+ */
+export declare function simdDot4(a: SimdVec4, b: SimdVec4): number;
+
+/**
+ * v divided lane by lane by sqrt(simdDot4(v, v)), in single precision; a
+ * squared length strictly below 1e-15 gives (0, 0, 0, 1).
+ */
+export declare function simdNormalize3(v: SimdVec4): SimdVec4;
+
+/** The resonance of a matrix, J = A - A^T, element by element in storage order. */
+export declare function computeResonance(a: PGL4Like): PGL4;
+
+/**
+ * A regularised projector onto the null space of jc: I - ((J^T X) J) with X
+ * the Newton–Schulz inverse (at most 8 iterations) of J J^T + delta I.
+ * @param delta  the regularisation, such as 1e-8.
+ */
+export declare function computeProjector(jc: PGL4Like, delta: number): PGL4;
+
+/**
+ * A deformed product: element i is PGL4.mul(x, y).data[i] +
+ * (epsilon * x.data[i]) * y.data[i].
+ */
+export declare function deformedTensorProduct(x: PGL4Like, y: PGL4Like, epsilon: number): PGL4;
+
+/** Which side of the open equatorial band |W| < 0.01 a distance lies on. */
+export declare const TrajectoryClass: {
+  /** W >= 0.01: the pole's side. */
+  readonly normal: 0;
+  /** |W| < 0.01: within the band around the equator. */
+  readonly equatorial: 1;
+  /** W <= -0.01, or W is NaN: the antipode's side. */
+  readonly antipodal: 2;
+};
+/** One of the values of {@link TrajectoryClass}. */
+export type TrajectoryClass = (typeof TrajectoryClass)[keyof typeof TrajectoryClass];
+
+/** The nine fields of a {@link PlanetScale}, all numbers. */
+export interface PlanetScaleFields {
+  /** r, in metres. */
+  radius: number;
+  /** Carried constant, read by no operation. */
+  gravity: number;
+  /** Carried constant, 9/7; read by no operation. */
+  k_aniso: number;
+  /** Carried constant, read by no operation. */
+  f_phi: number;
+  /** Carried constant, read by no operation. */
+  f_chi: number;
+  /** Carried constant, (1 + sqrt 5) / 2; read by no operation. */
+  golden_ratio: number;
+  /** 2r, in metres: divisor and multiplier of the W mapping. */
+  two_r: number;
+  /** 2 pi r, in metres: the distance at which W = -1. */
+  circumference: number;
+  /** pi r, in metres: the distance at which W = 0. */
+  half_circumference: number;
+}
+
+/**
+ * One spherical planet. A surface distance s (metres from the pole) maps to
+ * W = cos(s / 2r): 1 at the pole, 0 at the equator (s = pi r), -1 at the
+ * antipode (s = 2 pi r). Only two_r is read by the methods; all fields may
+ * be set. etheria() is the one preset.
+ */
+export declare class PlanetScale implements PlanetScaleFields {
+  radius: number;
+  gravity: number;
+  k_aniso: number;
+  f_phi: number;
+  f_chi: number;
+  golden_ratio: number;
+  two_r: number;
+  circumference: number;
+  half_circumference: number;
+
+  /**
+   * A planet with these nine fields.
+   * @throws TypeError when a field is missing or not a number.
+   */
+  constructor(fields: PlanetScaleFields);
+
+  /**
+   * The preset planet etheria: radius 5838400 m, gravity 5.844, k_aniso 9/7,
+   * f_phi 1.4e12, f_chi 18.7, golden_ratio 1.618033988749895, two_r
+   * 11676800 m, circumference 36683749.0974373 m, half_circumference
+   * 18341874.54871865 m.
+   */
+  static etheria(): PlanetScale;
+
+  /** The transit angle, the same for every planet: pi * 1e-10. */
+  static transitAngle(): number;
+
+  /** {@link TrajectoryClass}, also reachable here as in C++. */
+  static readonly TrajectoryClass: typeof TrajectoryClass;
+
+  /**
+   * The coordinate W of a surface distance: cos(s / two_r), correctly
+   * rounded. An infinite or NaN s, or two_r = 0, gives NaN.
+   * @param s  distance from the pole along the surface, in metres.
+   */
+  wFromDistance(s: number): number;
+
+  /**
+   * The surface distance from the pole at which the coordinate is w:
+   * two_r * acos(w clamped to [-1, 1]), in metres. w > 1 and NaN give 0;
+   * w < -1 gives pi * two_r.
+   */
+  distanceFromW(w: number): number;
+
+  /**
+   * The trajectory class of a surface distance: equatorial when |W| < 0.01,
+   * else normal when W > 0, else antipodal (also for a NaN W).
+   */
+  trajectoryClass(s: number): TrajectoryClass;
+}
+
+/**
+ * 0 up to an angle of 85 degrees (inclusive), then the square of the excess
+ * angle in radians: d = ((theta_deg - 85) * pi) / 180, then d * d.
+ * @param theta_deg  the angle, in degrees.
+ */
+export declare function nullFluidDensity(theta_deg: number): number;
+
+/**
+ * How far the normalised point lies from the W axis (0 degrees) towards the
+ * Z axis (90 degrees): atan2(|z|, |w|) of point.normalize(), in degrees, in
+ * [0, 90]. 45 when the normalised z and w are both below 1e-15 in magnitude.
+ */
+export declare function orderChaosAngle(point: HomVec4Like): number;
+
+/** (c * dI) / d_sigma; 0 when |d_sigma| is strictly below 1e-15. */
+export declare function operationalTime(c: number, dI: number, d_sigma: number): number;
+
+/**
+ * Batch apply: point i of the result is m.apply(point i of points), with
+ * the scalar operation's bits.
+ * @param m       the transform.
+ * @param points  a cloud of N points (4N numbers).
+ * @param out     4N numbers; a new array when omitted. May be `points`
+ *   itself (in place), but must not overlap it otherwise.
+ * @returns out.
+ * @throws TypeError when points or out is not a Float64Array.
+ * @throws RangeError when points.length is not a multiple of 4, out has
+ *   another length, or out overlaps points without being the same array.
+ */
+export declare function apply(m: PGL4Like, points: Float64Array, out?: Float64Array): Float64Array;
+
+/**
+ * Batch normalize: point i of the result is the normalised point i, with
+ * the fallback (0, 0, 0, 1) for a norm below 1e-15.
+ * @param out  4N numbers; a new array when omitted. May be `points` itself.
+ * @throws as for {@link apply}.
+ */
+export declare function normalize(points: Float64Array, out?: Float64Array): Float64Array;
+
+/**
+ * Batch cartesian3: numbers [3i, 3i + 3) of the result are the Cartesian
+ * coordinates of point i, with the fallbacks of HomVec4.cartesian3().
+ * @param out  3N numbers; a new array when omitted. Must not overlap points.
+ * @throws as for {@link apply}.
+ */
+export declare function cartesian3(points: Float64Array, out?: Float64Array): Float64Array;
+
+/**
+ * The last line of the native program quarn-digest, computed here: a
+ * digest, as 16 hexadecimal digits, of the bits of every operation on a
+ * fixed table of inputs (special values included). Equal to the native
+ * program's on the same version: the proof that this engine computes
+ * native quarn's bits. Takes a few hundred milliseconds.
+ */
+export declare function digest(): string;

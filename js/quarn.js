@@ -1,0 +1,672 @@
+// quarn for JavaScript: the library compiled to WebAssembly, with the same
+// bits as native quarn. This module instantiates the WebAssembly module once,
+// at import (top-level await), and wraps its C interface (js/src/module.cpp)
+// in classes and functions named as in C++. quarn.d.ts documents the API.
+//
+// Values cross into the module's memory as bit patterns: arguments are
+// written into a scratch area, the module computes, results are read back.
+// Every argument is checked here, before any call, so that a bad one throws
+// a TypeError or RangeError and the module never sees it.
+import wasmBase64 from "./quarn-wasm.js";
+
+// ---- The module --------------------------------------------------------------------
+
+// The module's imports: the panic hook, and the few WASI calls its C library
+// refers to (the library's default panic message; unused once quarnInit has
+// installed the hook).
+let memory = null;
+const imports = {
+  env: {
+    quarnPanic(text, length) {
+      const message = new TextDecoder().decode(new Uint8Array(memory.buffer, text, length));
+      throw new Error(`quarn: panic: ${message}`);
+    },
+  },
+  wasi_snapshot_preview1: {
+    fd_write(fd, iovs, iovsLength, written) {
+      const view = new DataView(memory.buffer);
+      let text = "";
+      let total = 0;
+      for (let i = 0; i < iovsLength; ++i) {
+        const base = view.getUint32(iovs + 8 * i, true);
+        const length = view.getUint32(iovs + 8 * i + 4, true);
+        text += new TextDecoder().decode(new Uint8Array(memory.buffer, base, length));
+        total += length;
+      }
+      if (text.trim() !== "") {
+        console.error(text.trimEnd());
+      }
+      view.setUint32(written, total, true);
+      return 0;
+    },
+    fd_close() {
+      return 0;
+    },
+    fd_seek() {
+      return 70; // ESPIPE: the module has no files
+    },
+    proc_exit(code) {
+      throw new Error(`quarn: the WebAssembly module exited with status ${code}`);
+    },
+  },
+};
+
+function decodeBase64(text) {
+  const raw = atob(text);
+  const bytes = new Uint8Array(raw.length);
+  for (let i = 0; i < raw.length; ++i) {
+    bytes[i] = raw.charCodeAt(i);
+  }
+  return bytes;
+}
+
+const { instance } = await WebAssembly.instantiate(decodeBase64(wasmBase64), imports);
+const q = instance.exports;
+memory = q.memory;
+q._initialize();
+q.quarnInit();
+
+// The memory never grows, so these views stay valid.
+const f64 = new Float64Array(memory.buffer);
+const f32 = new Float32Array(memory.buffer);
+const u32 = new Uint32Array(memory.buffer);
+const u8 = new Uint8Array(memory.buffer);
+
+// Byte addresses in the scratch area (64 doubles): two matrices, two points,
+// and the result (up to a matrix and two more values).
+const scratch = q.quarnScratch();
+const MA = scratch;
+const MB = scratch + 128;
+const PA = scratch + 256;
+const PB = scratch + 288;
+const OUT = scratch + 320;
+const OUT_F64 = OUT >>> 3;
+
+// The chunk buffers of the batch operations, each for CHUNK points.
+const CHUNK = q.quarnChunkPoints();
+const CHUNKS = [q.quarnChunk(0), q.quarnChunk(1), q.quarnChunk(2)];
+
+// ---- Argument checks ---------------------------------------------------------------
+
+function typeName(v) {
+  if (v === null) {
+    return "null";
+  }
+  if (typeof v === "object" || typeof v === "function") {
+    return v.constructor?.name ?? typeof v;
+  }
+  return typeof v;
+}
+
+function number(where, name, v) {
+  if (typeof v !== "number") {
+    throw new TypeError(`${where}: ${name} must be a number, not ${typeName(v)}`);
+  }
+  return v;
+}
+
+function index(where, name, v) {
+  if (!Number.isInteger(v) || v < 0 || v > 3) {
+    if (typeof v !== "number") {
+      throw new TypeError(`${where}: ${name} must be a number, not ${typeName(v)}`);
+    }
+    throw new RangeError(`${where}: ${name} ${v} is not 0, 1, 2 or 3`);
+  }
+  return v;
+}
+
+function iterations(where, v) {
+  number(where, "max_iter", v);
+  if (!Number.isInteger(v) || v < 0 || v > 0xffffffff) {
+    throw new RangeError(`${where}: max_iter ${v} is not an integer in [0, 4294967295]`);
+  }
+  return v;
+}
+
+// Writes a point's four coordinates at byte address `at`.
+function putPoint(where, name, p, at) {
+  if (typeof p !== "object" || p === null) {
+    throw new TypeError(`${where}: ${name} must be a HomVec4, not ${typeName(p)}`);
+  }
+  const { x, y, z, w } = p;
+  if (typeof x !== "number" || typeof y !== "number" || typeof z !== "number" ||
+      typeof w !== "number") {
+    throw new TypeError(`${where}: ${name} must be a HomVec4: its x, y, z and w must be numbers`);
+  }
+  const i = at >>> 3;
+  f64[i] = x;
+  f64[i + 1] = y;
+  f64[i + 2] = z;
+  f64[i + 3] = w;
+}
+
+function getPoint(at) {
+  const i = at >>> 3;
+  return new HomVec4(f64[i], f64[i + 1], f64[i + 2], f64[i + 3]);
+}
+
+// Sixteen numbers, column by column, checked and copied: from a Float64Array
+// as bit patterns, from any other array-like number by number.
+function checkData(where, name, data) {
+  if (data instanceof Float64Array) {
+    if (data.length !== 16) {
+      throw new RangeError(`${where}: ${name} has ${data.length} elements, not 16`);
+    }
+    return data;
+  }
+  if (typeof data !== "object" || data === null || typeof data.length !== "number") {
+    throw new TypeError(`${where}: ${name} must be 16 numbers, not ${typeName(data)}`);
+  }
+  if (data.length !== 16) {
+    throw new RangeError(`${where}: ${name} has ${data.length} elements, not 16`);
+  }
+  for (let i = 0; i < 16; ++i) {
+    number(where, `${name}[${i}]`, data[i]);
+  }
+  return data;
+}
+
+function putMatrix(where, name, m, at) {
+  if (typeof m !== "object" || m === null) {
+    throw new TypeError(`${where}: ${name} must be a PGL4, not ${typeName(m)}`);
+  }
+  f64.set(checkData(where, `${name}.data`, m.data), at >>> 3);
+}
+
+function getMatrix(at) {
+  const i = at >>> 3;
+  return new PGL4(f64.subarray(i, i + 16));
+}
+
+function putFloats(where, name, v, at) {
+  if (!(v instanceof Float32Array)) {
+    throw new TypeError(`${where}: ${name} must be a Float32Array (a SimdVec4), not ${typeName(v)}`);
+  }
+  if (v.length !== 4) {
+    throw new RangeError(`${where}: ${name} has ${v.length} lanes, not 4`);
+  }
+  f32.set(v, at >>> 2);
+}
+
+// ---- HomVec4 ----------------------------------------------------------------------
+
+export const AffineCard = Object.freeze({ UW: 0, UX: 1, UY: 2, UZ: 3 });
+
+export class HomVec4 {
+  constructor(x, y, z, w) {
+    this.x = number("new HomVec4", "x", x);
+    this.y = number("new HomVec4", "y", y);
+    this.z = number("new HomVec4", "z", z);
+    this.w = number("new HomVec4", "w", w);
+  }
+
+  static init(x, y, z, w) {
+    return new HomVec4(x, y, z, w);
+  }
+
+  static fromCartesian(c) {
+    if (typeof c !== "object" || c === null || typeof c.length !== "number") {
+      throw new TypeError(`HomVec4.fromCartesian: c must be 3 numbers, not ${typeName(c)}`);
+    }
+    if (c.length !== 3) {
+      throw new RangeError(`HomVec4.fromCartesian: c has ${c.length} elements, not 3`);
+    }
+    return new HomVec4(c[0], c[1], c[2], 1);
+  }
+
+  cartesian3() {
+    putPoint("HomVec4.cartesian3", "this", this, PA);
+    q.quarnCartesian3(PA, OUT);
+    return [f64[OUT_F64], f64[OUT_F64 + 1], f64[OUT_F64 + 2]];
+  }
+
+  norm() {
+    putPoint("HomVec4.norm", "this", this, PA);
+    return q.quarnNorm(PA);
+  }
+
+  normalize() {
+    putPoint("HomVec4.normalize", "this", this, PA);
+    q.quarnNormalize(PA, OUT);
+    return getPoint(OUT);
+  }
+
+  dot(b) {
+    putPoint("HomVec4.dot", "this", this, PA);
+    putPoint("HomVec4.dot", "b", b, PB);
+    return q.quarnDot(PA, PB);
+  }
+
+  isSamePoint(b, tol) {
+    putPoint("HomVec4.isSamePoint", "this", this, PA);
+    putPoint("HomVec4.isSamePoint", "b", b, PB);
+    return q.quarnIsSamePoint(PA, PB, number("HomVec4.isSamePoint", "tol", tol)) !== 0;
+  }
+
+  isAntipodalTo(b, tol) {
+    putPoint("HomVec4.isAntipodalTo", "this", this, PA);
+    putPoint("HomVec4.isAntipodalTo", "b", b, PB);
+    return q.quarnIsAntipodalTo(PA, PB, number("HomVec4.isAntipodalTo", "tol", tol)) !== 0;
+  }
+
+  pickBestCard() {
+    putPoint("HomVec4.pickBestCard", "this", this, PA);
+    return q.quarnPickBestCard(PA);
+  }
+}
+
+// ---- PGL4 -------------------------------------------------------------------------
+
+export class PGL4 {
+  constructor(data) {
+    this.data = new Float64Array(16);
+    if (data !== undefined) {
+      this.data.set(checkData("new PGL4", "data", data));
+    }
+  }
+
+  static identity() {
+    const m = new PGL4();
+    m.data[0] = m.data[5] = m.data[10] = m.data[15] = 1;
+    return m;
+  }
+
+  static init(values) {
+    return new PGL4(checkData("PGL4.init", "values", values));
+  }
+
+  static fromRowMajor(m) {
+    const where = "PGL4.fromRowMajor";
+    if (typeof m !== "object" || m === null || typeof m.length !== "number") {
+      throw new TypeError(`${where}: m must be 4 rows of 4 numbers, not ${typeName(m)}`);
+    }
+    if (m.length !== 4) {
+      throw new RangeError(`${where}: m has ${m.length} rows, not 4`);
+    }
+    const result = new PGL4();
+    for (let row = 0; row < 4; ++row) {
+      const r = m[row];
+      if (typeof r !== "object" || r === null || typeof r.length !== "number") {
+        throw new TypeError(`${where}: row ${row} must be 4 numbers, not ${typeName(r)}`);
+      }
+      if (r.length !== 4) {
+        throw new RangeError(`${where}: row ${row} has ${r.length} elements, not 4`);
+      }
+      for (let col = 0; col < 4; ++col) {
+        result.data[col * 4 + row] = number(where, `m[${row}][${col}]`, r[col]);
+      }
+    }
+    return result;
+  }
+
+  get(row, col) {
+    index("PGL4.get", "row", row);
+    index("PGL4.get", "col", col);
+    return this.data[col * 4 + row];
+  }
+
+  set(row, col, val) {
+    index("PGL4.set", "row", row);
+    index("PGL4.set", "col", col);
+    this.data[col * 4 + row] = number("PGL4.set", "val", val);
+  }
+
+  apply(v) {
+    putMatrix("PGL4.apply", "this", this, MA);
+    putPoint("PGL4.apply", "v", v, PA);
+    q.quarnApply(MA, PA, OUT);
+    return getPoint(OUT);
+  }
+
+  static mul(a, b) {
+    putMatrix("PGL4.mul", "a", a, MA);
+    putMatrix("PGL4.mul", "b", b, MB);
+    q.quarnMul(MA, MB, OUT);
+    return getMatrix(OUT);
+  }
+
+  transpose() {
+    putMatrix("PGL4.transpose", "this", this, MA);
+    q.quarnTranspose(MA, OUT);
+    return getMatrix(OUT);
+  }
+
+  det() {
+    putMatrix("PGL4.det", "this", this, MA);
+    return q.quarnDet(MA);
+  }
+
+  normalizeDet() {
+    putMatrix("PGL4.normalizeDet", "this", this, MA);
+    q.quarnNormalizeDet(MA, OUT);
+    return getMatrix(OUT);
+  }
+
+  inverse(delta, max_iter) {
+    putMatrix("PGL4.inverse", "this", this, MA);
+    q.quarnInverse(MA, number("PGL4.inverse", "delta", delta),
+                   iterations("PGL4.inverse", max_iter), OUT);
+    return getMatrix(OUT);
+  }
+
+  inverseReport(delta, max_iter) {
+    putMatrix("PGL4.inverseReport", "this", this, MA);
+    q.quarnInverseReport(MA, number("PGL4.inverseReport", "delta", delta),
+                         iterations("PGL4.inverseReport", max_iter), OUT);
+    // The inverse, the residual, then the iterations and the verdict as
+    // two 32-bit integers.
+    return {
+      inverse: getMatrix(OUT),
+      iterations: u32[(OUT >>> 2) + 34],
+      residual: f64[OUT_F64 + 16],
+      converged: u32[(OUT >>> 2) + 35] !== 0,
+    };
+  }
+
+  adjugate() {
+    putMatrix("PGL4.adjugate", "this", this, MA);
+    q.quarnAdjugate(MA, OUT);
+    return getMatrix(OUT);
+  }
+
+  closedFormInverse() {
+    putMatrix("PGL4.closedFormInverse", "this", this, MA);
+    q.quarnClosedFormInverse(MA, OUT);
+    return getMatrix(OUT);
+  }
+}
+
+// ---- Builders ---------------------------------------------------------------------
+
+export function pglTranslate(tx, ty, tz) {
+  const m = PGL4.identity();
+  m.data[12] = number("pglTranslate", "tx", tx);
+  m.data[13] = number("pglTranslate", "ty", ty);
+  m.data[14] = number("pglTranslate", "tz", tz);
+  return m;
+}
+
+export function pglScale(sx, sy, sz) {
+  const m = PGL4.identity();
+  m.data[0] = number("pglScale", "sx", sx);
+  m.data[5] = number("pglScale", "sy", sy);
+  m.data[10] = number("pglScale", "sz", sz);
+  return m;
+}
+
+export function pglRotateZ(angle) {
+  q.quarnRotateZ(number("pglRotateZ", "angle", angle), OUT);
+  return getMatrix(OUT);
+}
+
+export function pglFromHomogeneous(m) {
+  const result = PGL4.fromRowMajor(m);
+  if (!result.data.every(Number.isFinite)) {
+    throw new RangeError("pglFromHomogeneous: an element is not finite");
+  }
+  const d = result.det();
+  if (!Number.isFinite(d) || d === 0) {
+    throw new RangeError(`pglFromHomogeneous: the matrix is singular (determinant ${d})`);
+  }
+  return result;
+}
+
+// ---- Measures, fast paths and operators ---------------------------------------------
+
+export const W_EPS = q.quarnWEps();
+export const R_ETERIA_KM = q.quarnREteriaKm();
+
+export function wFromDistance(s_meters, R_meters) {
+  return q.quarnWFromDistance(number("wFromDistance", "s_meters", s_meters),
+                              number("wFromDistance", "R_meters", R_meters));
+}
+
+export function sFromW(W, R_meters) {
+  return q.quarnSFromW(number("sFromW", "W", W), number("sFromW", "R_meters", R_meters));
+}
+
+export function cordicInvSqrt(x) {
+  return q.quarnCordicInvSqrt(number("cordicInvSqrt", "x", x));
+}
+
+export function f32x4(x, y, z, w) {
+  return Float32Array.of(number("f32x4", "x", x), number("f32x4", "y", y),
+                         number("f32x4", "z", z), number("f32x4", "w", w));
+}
+
+export function simdDot4(a, b) {
+  putFloats("simdDot4", "a", a, PA);
+  putFloats("simdDot4", "b", b, PB);
+  return q.quarnSimdDot4(PA, PB);
+}
+
+export function simdNormalize3(v) {
+  putFloats("simdNormalize3", "v", v, PA);
+  q.quarnSimdNormalize3(PA, OUT);
+  return f32.slice(OUT >>> 2, (OUT >>> 2) + 4);
+}
+
+export function computeResonance(a) {
+  putMatrix("computeResonance", "a", a, MA);
+  q.quarnComputeResonance(MA, OUT);
+  return getMatrix(OUT);
+}
+
+export function computeProjector(jc, delta) {
+  putMatrix("computeProjector", "jc", jc, MA);
+  q.quarnComputeProjector(MA, number("computeProjector", "delta", delta), OUT);
+  return getMatrix(OUT);
+}
+
+export function deformedTensorProduct(x, y, epsilon) {
+  putMatrix("deformedTensorProduct", "x", x, MA);
+  putMatrix("deformedTensorProduct", "y", y, MB);
+  q.quarnDeformedTensorProduct(MA, MB, number("deformedTensorProduct", "epsilon", epsilon), OUT);
+  return getMatrix(OUT);
+}
+
+// ---- The planet model -------------------------------------------------------------
+
+export const TrajectoryClass = Object.freeze({ normal: 0, equatorial: 1, antipodal: 2 });
+
+// The fields in their order in memory.
+const PLANET_FIELDS = Object.freeze([
+  "radius", "gravity", "k_aniso", "f_phi", "f_chi", "golden_ratio", "two_r", "circumference",
+  "half_circumference",
+]);
+
+function putPlanet(where, p, at) {
+  if (typeof p !== "object" || p === null) {
+    throw new TypeError(`${where}: this must be a PlanetScale, not ${typeName(p)}`);
+  }
+  const i = at >>> 3;
+  for (let k = 0; k < 9; ++k) {
+    f64[i + k] = number(where, PLANET_FIELDS[k], p[PLANET_FIELDS[k]]);
+  }
+}
+
+export class PlanetScale {
+  constructor(fields) {
+    if (typeof fields !== "object" || fields === null) {
+      throw new TypeError(`new PlanetScale: fields must be an object, not ${typeName(fields)}`);
+    }
+    for (const name of PLANET_FIELDS) {
+      this[name] = number("new PlanetScale", name, fields[name]);
+    }
+  }
+
+  static etheria() {
+    q.quarnEtheria(OUT);
+    const fields = {};
+    PLANET_FIELDS.forEach((name, k) => {
+      fields[name] = f64[OUT_F64 + k];
+    });
+    return new PlanetScale(fields);
+  }
+
+  static transitAngle() {
+    return q.quarnTransitAngle();
+  }
+
+  wFromDistance(s) {
+    putPlanet("PlanetScale.wFromDistance", this, MA);
+    return q.quarnPlanetWFromDistance(MA, number("PlanetScale.wFromDistance", "s", s));
+  }
+
+  distanceFromW(w) {
+    putPlanet("PlanetScale.distanceFromW", this, MA);
+    return q.quarnPlanetDistanceFromW(MA, number("PlanetScale.distanceFromW", "w", w));
+  }
+
+  trajectoryClass(s) {
+    putPlanet("PlanetScale.trajectoryClass", this, MA);
+    return q.quarnPlanetTrajectoryClass(MA, number("PlanetScale.trajectoryClass", "s", s));
+  }
+}
+PlanetScale.TrajectoryClass = TrajectoryClass;
+
+export function nullFluidDensity(theta_deg) {
+  return q.quarnNullFluidDensity(number("nullFluidDensity", "theta_deg", theta_deg));
+}
+
+export function orderChaosAngle(point) {
+  putPoint("orderChaosAngle", "point", point, PA);
+  return q.quarnOrderChaosAngle(PA);
+}
+
+export function operationalTime(c, dI, d_sigma) {
+  return q.quarnOperationalTime(number("operationalTime", "c", c),
+                                number("operationalTime", "dI", dI),
+                                number("operationalTime", "d_sigma", d_sigma));
+}
+
+// ---- Batch operations ---------------------------------------------------------------
+
+// A point cloud: a Float64Array of 4N numbers, point i at [4i, 4i + 4).
+function cloud(where, name, points) {
+  if (!(points instanceof Float64Array)) {
+    throw new TypeError(`${where}: ${name} must be a Float64Array, not ${typeName(points)}`);
+  }
+  if (points.length % 4 !== 0) {
+    throw new RangeError(
+      `${where}: ${name} has ${points.length} numbers, not a multiple of 4 (one point is 4)`);
+  }
+  return points.length / 4;
+}
+
+function overlap(a, b) {
+  if (a.buffer !== b.buffer || a.byteLength === 0 || b.byteLength === 0) {
+    return false;
+  }
+  return a.byteOffset < b.byteOffset + b.byteLength && b.byteOffset < a.byteOffset + a.byteLength;
+}
+
+// `out` as given (checked) or a new array of `length` numbers. With
+// inPlace, `out` may be inputs[0] itself (the same view of the same memory);
+// otherwise it must share no byte with any input.
+function output(where, out, length, inputs, inPlace) {
+  if (out === undefined) {
+    return new Float64Array(length);
+  }
+  if (!(out instanceof Float64Array)) {
+    throw new TypeError(`${where}: out must be a Float64Array, not ${typeName(out)}`);
+  }
+  if (out.length !== length) {
+    throw new RangeError(`${where}: out has ${out.length} numbers, not ${length}`);
+  }
+  const first = inputs[0];
+  if (inPlace && out.buffer === first.buffer && out.byteOffset === first.byteOffset) {
+    return out;
+  }
+  for (const input of inputs) {
+    if (overlap(out, input)) {
+      throw new RangeError(
+        inPlace ? `${where}: out overlaps points without being the very same array`
+                : `${where}: out overlaps an input`);
+    }
+  }
+  return out;
+}
+
+export function apply(m, points, out) {
+  const where = "apply";
+  putMatrix(where, "m", m, MA);
+  const n = cloud(where, "points", points);
+  const result = output(where, out, points.length, [points], true);
+  const c = CHUNKS[0];
+  for (let i = 0; i < n; i += CHUNK) {
+    const k = Math.min(CHUNK, n - i);
+    f64.set(points.subarray(4 * i, 4 * (i + k)), c >>> 3);
+    q.quarnBatchApply(MA, c, c, k);
+    result.set(f64.subarray(c >>> 3, (c >>> 3) + 4 * k), 4 * i);
+  }
+  return result;
+}
+
+export function normalize(points, out) {
+  const where = "normalize";
+  const n = cloud(where, "points", points);
+  const result = output(where, out, points.length, [points], true);
+  const c = CHUNKS[0];
+  for (let i = 0; i < n; i += CHUNK) {
+    const k = Math.min(CHUNK, n - i);
+    f64.set(points.subarray(4 * i, 4 * (i + k)), c >>> 3);
+    q.quarnBatchNormalize(c, c, k);
+    result.set(f64.subarray(c >>> 3, (c >>> 3) + 4 * k), 4 * i);
+  }
+  return result;
+}
+
+export function cartesian3(points, out) {
+  const where = "cartesian3";
+  const n = cloud(where, "points", points);
+  const result = output(where, out, 3 * n, [points], false);
+  const [c, r] = CHUNKS;
+  for (let i = 0; i < n; i += CHUNK) {
+    const k = Math.min(CHUNK, n - i);
+    f64.set(points.subarray(4 * i, 4 * (i + k)), c >>> 3);
+    q.quarnBatchCartesian3(c, r, k);
+    result.set(f64.subarray(r >>> 3, (r >>> 3) + 3 * k), 3 * i);
+  }
+  return result;
+}
+
+function batchFsDistance(a, b, out) {
+  const where = "fsDistance";
+  const n = cloud(where, "a", a);
+  if (cloud(where, "b", b) !== n) {
+    throw new RangeError(`${where}: a has ${n} points and b ${b.length / 4}`);
+  }
+  const result = output(where, out, n, [a, b], false);
+  const [ca, cb, r] = CHUNKS;
+  for (let i = 0; i < n; i += CHUNK) {
+    const k = Math.min(CHUNK, n - i);
+    f64.set(a.subarray(4 * i, 4 * (i + k)), ca >>> 3);
+    f64.set(b.subarray(4 * i, 4 * (i + k)), cb >>> 3);
+    q.quarnBatchFsDistance(ca, cb, r, k);
+    result.set(f64.subarray(r >>> 3, (r >>> 3) + k), i);
+  }
+  return result;
+}
+
+export function fsDistance(a, b, out) {
+  if (a instanceof Float64Array || b instanceof Float64Array) {
+    return batchFsDistance(a, b, out);
+  }
+  if (out !== undefined) {
+    throw new TypeError("fsDistance: out is only for point clouds (Float64Arrays)");
+  }
+  putPoint("fsDistance", "a", a, PA);
+  putPoint("fsDistance", "b", b, PB);
+  return q.quarnFsDistance(PA, PB);
+}
+
+// ---- Version and digest -------------------------------------------------------------
+
+const packed = q.quarnVersion();
+export const version = `${Math.floor(packed / 10000)}.${Math.floor(packed / 100) % 100}.${packed % 100}`;
+
+export function digest() {
+  q.quarnDigest(OUT);
+  return String.fromCharCode(...u8.subarray(OUT, OUT + 16));
+}

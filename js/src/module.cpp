@@ -1,0 +1,286 @@
+// The WebAssembly module under the JavaScript package: a C interface over the
+// library for quarn.js, which owns the only instance.
+//
+// Values cross as bit patterns in the module's memory: quarn.js writes the
+// arguments into the scratch area (quarnScratch) or a chunk buffer
+// (quarnChunk), passes their addresses, and reads the results from the
+// addresses it passed. Plain numbers cross as f64 arguments and results. The
+// memory never grows, so the views that quarn.js keeps of it stay valid.
+//
+// Every argument check happens in quarn.js, before any call: nothing here
+// can panic through the package's functions. A panic would still reach
+// JavaScript as an Error (quarnInit installs the handler).
+#include <emscripten/emscripten.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <quarn/kernel.hpp>
+#include <quarn/scale.hpp>
+#include <span>
+#include <string_view>
+
+#include "digest.hpp"
+
+// Imported from quarn.js (declared to the linker in imports.js): throws an
+// Error with the message, so a panic never returns into the library.
+extern "C" void quarnPanic(const char* text, std::size_t length);
+
+namespace {
+
+using quarn_kernel::HomVec4;
+using quarn_kernel::PGL4;
+using quarn_kernel::SimdVec4;
+using quarn_scale::PlanetScale;
+
+// Arguments and results of the scalar calls: room for three matrices and
+// several points, aligned like PGL4 and HomVec4.
+alignas(16) std::array<double, 64> scratch;
+
+// The batch calls move point clouds through three buffers of this many
+// points each, chunk by chunk: small enough to stay in the processor's
+// second-level cache between the copy in, the operation and the copy out.
+constexpr std::size_t chunk_points = 8192;
+alignas(16) std::array<std::array<HomVec4, chunk_points>, 3> chunks;
+
+void panicToJs(std::string_view message) noexcept {
+  quarnPanic(message.data(), message.size());
+}
+
+template <typename T>
+std::span<T> points(T* first, std::size_t n) noexcept {
+  return {first, n};
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void quarnInit() {
+  quarn_kernel::setPanicHandler(panicToJs);
+}
+
+// ---- Memory, version and constants ---------------------------------------------
+
+EMSCRIPTEN_KEEPALIVE double* quarnScratch() {
+  return scratch.data();
+}
+
+EMSCRIPTEN_KEEPALIVE HomVec4* quarnChunk(std::size_t index) {
+  return chunks.at(index).data();
+}
+
+EMSCRIPTEN_KEEPALIVE std::size_t quarnChunkPoints() {
+  return chunk_points;
+}
+
+EMSCRIPTEN_KEEPALIVE int quarnVersion() {
+  return QUARN_VERSION;
+}
+
+EMSCRIPTEN_KEEPALIVE double quarnWEps() {
+  return quarn_kernel::W_EPS;
+}
+
+EMSCRIPTEN_KEEPALIVE double quarnREteriaKm() {
+  return quarn_kernel::R_ETERIA_KM;
+}
+
+// ---- HomVec4 --------------------------------------------------------------------
+
+EMSCRIPTEN_KEEPALIVE void quarnCartesian3(const HomVec4* p, std::array<double, 3>* out) {
+  *out = p->cartesian3();
+}
+
+EMSCRIPTEN_KEEPALIVE double quarnNorm(const HomVec4* p) {
+  return p->norm();
+}
+
+EMSCRIPTEN_KEEPALIVE void quarnNormalize(const HomVec4* p, HomVec4* out) {
+  *out = p->normalize();
+}
+
+EMSCRIPTEN_KEEPALIVE double quarnDot(const HomVec4* a, const HomVec4* b) {
+  return a->dot(*b);
+}
+
+EMSCRIPTEN_KEEPALIVE int quarnIsSamePoint(const HomVec4* a, const HomVec4* b, double tol) {
+  return a->isSamePoint(*b, tol) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int quarnIsAntipodalTo(const HomVec4* a, const HomVec4* b, double tol) {
+  return a->isAntipodalTo(*b, tol) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int quarnPickBestCard(const HomVec4* p) {
+  return static_cast<int>(p->pickBestCard());
+}
+
+// ---- PGL4 -----------------------------------------------------------------------
+
+EMSCRIPTEN_KEEPALIVE void quarnApply(const PGL4* m, const HomVec4* p, HomVec4* out) {
+  *out = m->apply(*p);
+}
+
+EMSCRIPTEN_KEEPALIVE void quarnMul(const PGL4* a, const PGL4* b, PGL4* out) {
+  *out = PGL4::mul(*a, *b);
+}
+
+EMSCRIPTEN_KEEPALIVE void quarnTranspose(const PGL4* m, PGL4* out) {
+  *out = m->transpose();
+}
+
+EMSCRIPTEN_KEEPALIVE double quarnDet(const PGL4* m) {
+  return m->det();
+}
+
+EMSCRIPTEN_KEEPALIVE void quarnNormalizeDet(const PGL4* m, PGL4* out) {
+  *out = m->normalizeDet();
+}
+
+EMSCRIPTEN_KEEPALIVE void quarnInverse(const PGL4* m, double delta, std::uint32_t max_iter,
+                                       PGL4* out) {
+  *out = m->inverse(delta, max_iter);
+}
+
+// The report as the inverse, then the residual, then the iterations and
+// whether it converged as two 32-bit integers.
+struct InverseReportOut {
+  PGL4 inverse;
+  double residual;
+  std::uint32_t iterations;
+  std::uint32_t converged;
+};
+static_assert(sizeof(InverseReportOut) == 18 * sizeof(double));
+
+EMSCRIPTEN_KEEPALIVE void quarnInverseReport(const PGL4* m, double delta, std::uint32_t max_iter,
+                                             InverseReportOut* out) {
+  const quarn_kernel::InverseReport r = m->inverseReport(delta, max_iter);
+  *out = {r.inverse, r.residual, r.iterations, r.converged ? 1U : 0U};
+}
+
+EMSCRIPTEN_KEEPALIVE void quarnAdjugate(const PGL4* m, PGL4* out) {
+  *out = m->adjugate();
+}
+
+EMSCRIPTEN_KEEPALIVE void quarnClosedFormInverse(const PGL4* m, PGL4* out) {
+  *out = m->closedFormInverse();
+}
+
+EMSCRIPTEN_KEEPALIVE void quarnRotateZ(double angle, PGL4* out) {
+  *out = quarn_kernel::pglRotateZ(angle);
+}
+
+// ---- Measures, fast paths and operators -----------------------------------------
+
+EMSCRIPTEN_KEEPALIVE double quarnFsDistance(const HomVec4* a, const HomVec4* b) {
+  return quarn_kernel::fsDistance(*a, *b);
+}
+
+EMSCRIPTEN_KEEPALIVE double quarnWFromDistance(double s_meters, double R_meters) {
+  return quarn_kernel::wFromDistance(s_meters, R_meters);
+}
+
+EMSCRIPTEN_KEEPALIVE double quarnSFromW(double W, double R_meters) {
+  return quarn_kernel::sFromW(W, R_meters);
+}
+
+EMSCRIPTEN_KEEPALIVE double quarnCordicInvSqrt(double x) {
+  return quarn_kernel::cordicInvSqrt(x);
+}
+
+EMSCRIPTEN_KEEPALIVE float quarnSimdDot4(const float* a, const float* b) {
+  return quarn_kernel::simdDot4(quarn_kernel::f32x4(a[0], a[1], a[2], a[3]),
+                                quarn_kernel::f32x4(b[0], b[1], b[2], b[3]));
+}
+
+EMSCRIPTEN_KEEPALIVE void quarnSimdNormalize3(const float* v, float* out) {
+  const SimdVec4 r = quarn_kernel::simdNormalize3(quarn_kernel::f32x4(v[0], v[1], v[2], v[3]));
+  for (int i = 0; i < 4; ++i) {
+    out[i] = r[i];
+  }
+}
+
+EMSCRIPTEN_KEEPALIVE void quarnComputeResonance(const PGL4* a, PGL4* out) {
+  *out = quarn_kernel::computeResonance(*a);
+}
+
+EMSCRIPTEN_KEEPALIVE void quarnComputeProjector(const PGL4* jc, double delta, PGL4* out) {
+  *out = quarn_kernel::computeProjector(*jc, delta);
+}
+
+EMSCRIPTEN_KEEPALIVE void quarnDeformedTensorProduct(const PGL4* x, const PGL4* y, double epsilon,
+                                                     PGL4* out) {
+  *out = quarn_kernel::deformedTensorProduct(*x, *y, epsilon);
+}
+
+// ---- The planet model -----------------------------------------------------------
+
+EMSCRIPTEN_KEEPALIVE void quarnEtheria(PlanetScale* out) {
+  *out = PlanetScale::etheria();
+}
+
+EMSCRIPTEN_KEEPALIVE double quarnTransitAngle() {
+  return PlanetScale::transitAngle();
+}
+
+EMSCRIPTEN_KEEPALIVE double quarnPlanetWFromDistance(const PlanetScale* p, double s) {
+  return p->wFromDistance(s);
+}
+
+EMSCRIPTEN_KEEPALIVE double quarnPlanetDistanceFromW(const PlanetScale* p, double w) {
+  return p->distanceFromW(w);
+}
+
+EMSCRIPTEN_KEEPALIVE int quarnPlanetTrajectoryClass(const PlanetScale* p, double s) {
+  return static_cast<int>(p->trajectoryClass(s));
+}
+
+EMSCRIPTEN_KEEPALIVE double quarnNullFluidDensity(double theta_deg) {
+  return quarn_scale::nullFluidDensity(theta_deg);
+}
+
+EMSCRIPTEN_KEEPALIVE double quarnOrderChaosAngle(const HomVec4* point) {
+  return quarn_scale::orderChaosAngle(*point);
+}
+
+EMSCRIPTEN_KEEPALIVE double quarnOperationalTime(double c, double dI, double d_sigma) {
+  return quarn_scale::operationalTime(c, dI, d_sigma);
+}
+
+// ---- Batch operations, one chunk per call ----------------------------------------
+
+EMSCRIPTEN_KEEPALIVE void quarnBatchApply(const PGL4* m, const HomVec4* in, HomVec4* out,
+                                          std::size_t n) {
+  quarn_kernel::apply(*m, points(in, n), points(out, n));
+}
+
+EMSCRIPTEN_KEEPALIVE void quarnBatchNormalize(const HomVec4* in, HomVec4* out, std::size_t n) {
+  quarn_kernel::normalize(points(in, n), points(out, n));
+}
+
+EMSCRIPTEN_KEEPALIVE void quarnBatchCartesian3(const HomVec4* in, std::array<double, 3>* out,
+                                               std::size_t n) {
+  quarn_kernel::cartesian3(points(in, n), points(out, n));
+}
+
+EMSCRIPTEN_KEEPALIVE void quarnBatchFsDistance(const HomVec4* a, const HomVec4* b, double* out,
+                                               std::size_t n) {
+  quarn_kernel::fsDistance(points(a, n), points(b, n), points(out, n));
+}
+
+// ---- The determinism digest ------------------------------------------------------
+
+// The last line of quarn-digest, its 16 hexadecimal digits written to `out`
+// as the native program formats them.
+EMSCRIPTEN_KEEPALIVE void quarnDigest(char* out) {
+  const std::uint64_t all = quarn_determinism::digestLines().back().value;
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(all));
+  for (int i = 0; i < 16; ++i) {
+    out[i] = text[i];
+  }
+}
+
+}  // extern "C"
