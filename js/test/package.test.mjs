@@ -1,0 +1,40 @@
+// The installed package as a whole: its exports match its declarations, its
+// version is the library's, and its digest is the native program's.
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { dirname, join } from "node:path";
+import { test } from "node:test";
+
+import * as quarn from "quarn";
+
+const require = createRequire(import.meta.url);
+const packageJson = require.resolve("quarn/package.json");
+const packageDir = dirname(packageJson);
+
+test("the runtime exports are exactly the declared ones", () => {
+  const declarations = readFileSync(join(packageDir, "quarn.d.ts"), "utf8");
+  const declared = new Set(
+    Array.from(declarations.matchAll(/^export declare (?:const|function|class) (\w+)/gm), (m) => m[1]));
+  assert.deepEqual(Object.keys(quarn).sort(), [...declared].sort());
+});
+
+test("the version is the package's", () => {
+  const { version } = JSON.parse(readFileSync(packageJson, "utf8"));
+  assert.match(version, /^\d+\.\d+\.\d+$/);
+  assert.equal(quarn.version, version);
+});
+
+// QUARN_NATIVE_DIGEST names a file with the output of the native
+// quarn-digest built from the same sources (scripts/check-js.sh sets it).
+test("digest() is the last line of the native quarn-digest", (t) => {
+  const file = process.env.QUARN_NATIVE_DIGEST;
+  if (!file) {
+    t.skip("QUARN_NATIVE_DIGEST is not set");
+    return;
+  }
+  const lines = readFileSync(file, "utf8").trim().split("\n");
+  const native = lines[lines.length - 1].match(/^all\s+([0-9a-f]{16})$/);
+  assert.ok(native, `no digest line at the end of ${file}`);
+  assert.equal(quarn.digest(), native[1]);
+});

@@ -1,0 +1,47 @@
+// A small TypeScript user of the package: `tsc --noEmit --strict` must accept
+// it against the installed package's declarations, and must reject each line
+// marked @ts-expect-error (so the declarations are no looser than the API).
+import * as quarn from "quarn";
+import { AffineCard, HomVec4, PGL4, PlanetScale, TrajectoryClass } from "quarn";
+import type { HomVec4Like, InverseReport, PGL4Like, SimdVec4 } from "quarn";
+
+const move: PGL4 = PGL4.mul(quarn.pglTranslate(10, 20, 30), quarn.pglRotateZ(0.5));
+const p: HomVec4 = move.apply(HomVec4.fromCartesian([1, 2, 3]));
+const [x, y, z]: [number, number, number] = p.cartesian3();
+const plain: HomVec4Like = { x, y, z, w: 1 };
+const angle: number = quarn.fsDistance(p, plain);
+const card: AffineCard = p.pickBestCard();
+const isOrdinary: boolean = card === AffineCard.UW;
+
+const report: InverseReport = quarn.pglScale(2, 3, 4).inverseReport(1e-10, 15);
+const converged: boolean = report.converged;
+const asData: PGL4Like = { data: [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1] };
+const product: PGL4 = PGL4.mul(asData, report.inverse);
+
+const cloud = new Float64Array(4 * 100);
+const moved: Float64Array = quarn.apply(move, cloud);
+quarn.normalize(moved, moved);
+const xyz: Float64Array = quarn.cartesian3(moved);
+const distances: Float64Array = quarn.fsDistance(cloud, moved);
+
+const planet = PlanetScale.etheria();
+const cls: TrajectoryClass = planet.trajectoryClass(1e6);
+const alsoNormal: boolean = cls === PlanetScale.TrajectoryClass.normal;
+const lanes: SimdVec4 = quarn.simdNormalize3(quarn.f32x4(1, 2, 3, 4));
+const digest: string = quarn.digest();
+
+// @ts-expect-error a point is no cloud
+quarn.fsDistance(p, cloud);
+// @ts-expect-error a scalar distance takes no out
+quarn.fsDistance(p, p, new Float64Array(1));
+// @ts-expect-error clouds are Float64Arrays, not arrays of numbers
+quarn.apply(move, [1, 2, 3, 4]);
+// @ts-expect-error four coordinates
+new HomVec4(1, 2, 3);
+// @ts-expect-error the enumerators are fixed
+const wrongCard: AffineCard = 4;
+// @ts-expect-error a planet has all nine fields
+new PlanetScale({ radius: 1 });
+
+console.log(angle, isOrdinary, converged, product, xyz, distances, alsoNormal, lanes, digest,
+  wrongCard);

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The JavaScript package in node and in TypeScript: installs the packed
+# package into an empty npm project (scripts/prepare-js-project.sh), runs the
+# package's tests there with node's test runner against the installed
+# package (js/test; the digest test compares with the native quarn-digest),
+# and has tsc --noEmit --strict check a small TypeScript user against the
+# installed declarations. The browser is scripts/check-web.sh's part.
+#   scripts/check-js.sh
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+project=$root/build/js/project
+
+"$root/scripts/prepare-js-project.sh"
+command -v tsc >/dev/null || "$root/scripts/install-missing.sh" node-typescript
+
+mkdir -p "$project/test"
+cp "$root"/js/test/*.mjs "$project/test/"
+cp "$root/js/test/typescript/user.mts" "$project/"
+cd "$project"
+echo "js: node $(node --version), the package's tests"
+QUARN_NATIVE_DIGEST=$root/build/js/native-digest.txt node --test test/
+echo "js: tsc $(tsc --version | sed 's/^Version //') --noEmit --strict on a TypeScript user"
+tsc --noEmit --strict --module node16 --moduleResolution node16 --target es2022 user.mts
+echo "js: the package works from node and from TypeScript"
