@@ -12,7 +12,9 @@
  *
  * Points ({@link HomVec4}) and transforms ({@link PGL4}) are small
  * JavaScript objects: nothing needs to be freed. Point clouds for the batch
- * operations are `Float64Array`s of 4N numbers, point i at [4i, 4i + 4).
+ * operations are `Float64Array`s of 4N numbers, point i at [4i, 4i + 4);
+ * each call copies them into the module's memory and the results back, or
+ * works on them in place when they lie in a {@link Workspace}.
  *
  * Identical bits: every result that is a number, NaN aside, and every
  * boolean and enumerator is the same as native quarn's. A NaN result is
@@ -490,6 +492,44 @@ export declare function orderChaosAngle(point: HomVec4Like): number;
 
 /** (c * dI) / d_sigma; 0 when |d_sigma| is strictly below 1e-15. */
 export declare function operationalTime(c: number, dI: number, d_sigma: number): number;
+
+/**
+ * Memory of the WebAssembly module, handed out as `Float64Array`s.
+ *
+ * The batch operations copy ordinary arrays into the module's memory and
+ * their results back, chunk by chunk. When all the arrays of a call lie in
+ * one workspace (and each cloud starts on a multiple of 16 bytes, as every
+ * array from alloc() does), they work on them where they are, with no copy:
+ * over large clouds, apply runs about twice as fast.
+ *
+ * A workspace is an instance of the module of its own, whose memory is grown
+ * once, to the capacity, and never again: its arrays stay valid for as long
+ * as they are referenced, and the memory goes with the last of them and the
+ * workspace (there is nothing to free). Each workspace costs about 4 MiB
+ * besides its capacity, so it is meant for large clouds.
+ */
+export declare class Workspace {
+  private constructor();
+
+  /**
+   * A workspace for `capacity` numbers (8 bytes each).
+   * @throws RangeError when capacity is not an integer in [0, 2^27].
+   */
+  static create(capacity: number): Promise<Workspace>;
+
+  /**
+   * The numbers alloc() can still hand out. An array starts on a multiple of
+   * 16 bytes, so one may first skip a number.
+   */
+  readonly available: number;
+
+  /**
+   * `length` numbers of the workspace, zeros at first, as a `Float64Array`
+   * over the workspace's memory.
+   * @throws RangeError when they do not fit.
+   */
+  alloc(length: number): Float64Array;
+}
 
 /**
  * Batch apply: point i of the result is m.apply(point i of points), with

@@ -11,45 +11,49 @@ import wasmBase64 from "./quarn-wasm.js";
 
 // ---- The module --------------------------------------------------------------------
 
-// The module's imports: the panic hook, and the few WASI calls its C library
-// refers to (the library's default panic message; unused once quarnInit has
-// installed the hook).
-let memory = null;
-const imports = {
-  env: {
-    quarnPanic(text, length) {
-      const message = new TextDecoder().decode(new Uint8Array(memory.buffer, text, length));
-      throw new Error(`quarn: panic: ${message}`);
+// The imports of one instance: the panic hook, the C library's note that the
+// memory has grown (the views are renewed where it can happen), and the few
+// WASI calls it refers to (for the library's default panic message, unused
+// once quarnInit has installed the hook). `instanceMemory` gives the
+// instance's memory.
+function importsFor(instanceMemory) {
+  const bytes = (at, length) => new Uint8Array(instanceMemory().buffer, at, length);
+  return {
+    env: {
+      quarnPanic(text, length) {
+        throw new Error(`quarn: panic: ${new TextDecoder().decode(bytes(text, length))}`);
+      },
+      emscripten_notify_memory_growth() {},
     },
-  },
-  wasi_snapshot_preview1: {
-    fd_write(fd, iovs, iovsLength, written) {
-      const view = new DataView(memory.buffer);
-      let text = "";
-      let total = 0;
-      for (let i = 0; i < iovsLength; ++i) {
-        const base = view.getUint32(iovs + 8 * i, true);
-        const length = view.getUint32(iovs + 8 * i + 4, true);
-        text += new TextDecoder().decode(new Uint8Array(memory.buffer, base, length));
-        total += length;
-      }
-      if (text.trim() !== "") {
-        console.error(text.trimEnd());
-      }
-      view.setUint32(written, total, true);
-      return 0;
+    wasi_snapshot_preview1: {
+      fd_write(fd, iovs, iovsLength, written) {
+        const view = new DataView(instanceMemory().buffer);
+        let text = "";
+        let total = 0;
+        for (let i = 0; i < iovsLength; ++i) {
+          const base = view.getUint32(iovs + 8 * i, true);
+          const length = view.getUint32(iovs + 8 * i + 4, true);
+          text += new TextDecoder().decode(bytes(base, length));
+          total += length;
+        }
+        if (text.trim() !== "") {
+          console.error(text.trimEnd());
+        }
+        view.setUint32(written, total, true);
+        return 0;
+      },
+      fd_close() {
+        return 0;
+      },
+      fd_seek() {
+        return 70; // ESPIPE: the module has no files
+      },
+      proc_exit(code) {
+        throw new Error(`quarn: the WebAssembly module exited with status ${code}`);
+      },
     },
-    fd_close() {
-      return 0;
-    },
-    fd_seek() {
-      return 70; // ESPIPE: the module has no files
-    },
-    proc_exit(code) {
-      throw new Error(`quarn: the WebAssembly module exited with status ${code}`);
-    },
-  },
-};
+  };
+}
 
 function decodeBase64(text) {
   const raw = atob(text);
@@ -60,20 +64,39 @@ function decodeBase64(text) {
   return bytes;
 }
 
-const { instance } = await WebAssembly.instantiate(decodeBase64(wasmBase64), imports);
-const q = instance.exports;
-memory = q.memory;
-q._initialize();
-q.quarnInit();
+const compiled = await WebAssembly.compile(decodeBase64(wasmBase64));
 
-// The memory never grows, so these views stay valid.
-const f64 = new Float64Array(memory.buffer);
-const f32 = new Float32Array(memory.buffer);
-const u32 = new Uint32Array(memory.buffer);
-const u8 = new Uint8Array(memory.buffer);
+// A ready instance of the module; with `extraBytes`, its memory grown once
+// by at least that much, from byte address `base` on.
+async function instantiate(extraBytes = 0) {
+  let exports = null;
+  const instance = await WebAssembly.instantiate(compiled, importsFor(() => exports.memory));
+  exports = instance.exports;
+  exports._initialize();
+  exports.quarnInit();
+  const base = extraBytes > 0 ? exports.memory.grow(Math.ceil(extraBytes / 65536)) * 65536 : 0;
+  return { q: exports, base };
+}
+
+// The instance of the scalar operations and of the batch operations on
+// ordinary arrays. Only digest() allocates in its memory, which may then
+// grow: views() renews these views of it afterwards.
+const { q } = await instantiate();
+let f64;
+let f32;
+let u32;
+let u8;
+function views() {
+  f64 = new Float64Array(q.memory.buffer);
+  f32 = new Float32Array(q.memory.buffer);
+  u32 = new Uint32Array(q.memory.buffer);
+  u8 = new Uint8Array(q.memory.buffer);
+}
+views();
 
 // Byte addresses in the scratch area (64 doubles): two matrices, two points,
-// and the result (up to a matrix and two more values).
+// and the result (up to a matrix and two more values). Every instance has
+// them at the same addresses.
 const scratch = q.quarnScratch();
 const MA = scratch;
 const MB = scratch + 128;
@@ -166,11 +189,11 @@ function checkData(where, name, data) {
   return data;
 }
 
-function putMatrix(where, name, m, at) {
+function putMatrix(where, name, m, at, into = f64) {
   if (typeof m !== "object" || m === null) {
     throw new TypeError(`${where}: ${name} must be a PGL4, not ${typeName(m)}`);
   }
-  f64.set(checkData(where, `${name}.data`, m.data), at >>> 3);
+  into.set(checkData(where, `${name}.data`, m.data), at >>> 3);
 }
 
 function getMatrix(at) {
@@ -540,6 +563,60 @@ export function operationalTime(c, dI, d_sigma) {
                                 number("operationalTime", "d_sigma", d_sigma));
 }
 
+// ---- Workspaces ---------------------------------------------------------------------
+
+// The memory of every workspace, by the ArrayBuffer of its arrays: what the
+// batch operations look up. Weak, so that a workspace goes when the last of
+// its arrays and the Workspace itself have gone.
+const workspaceMemories = new WeakMap();
+const constructing = Symbol("constructing");
+
+export class Workspace {
+  #memory;
+  #next;
+  #end;
+
+  constructor(token) {
+    if (token !== constructing) {
+      throw new TypeError("new Workspace: use Workspace.create(capacity)");
+    }
+  }
+
+  static async create(capacity) {
+    number("Workspace.create", "capacity", capacity);
+    if (!Number.isInteger(capacity) || capacity < 0 || capacity > 2 ** 27) {
+      throw new RangeError(
+        `Workspace.create: capacity ${capacity} is not an integer in [0, 134217728]`);
+    }
+    const { q: exports, base } = await instantiate(8 * capacity);
+    const memory = { q: exports, f64: new Float64Array(exports.memory.buffer) };
+    const workspace = new Workspace(constructing);
+    workspace.#memory = memory;
+    workspace.#next = base;
+    workspace.#end = base + 8 * capacity;
+    workspaceMemories.set(exports.memory.buffer, memory);
+    return workspace;
+  }
+
+  get available() {
+    return Math.max(0, Math.floor((this.#end - this.#next) / 8));
+  }
+
+  alloc(length) {
+    number("Workspace.alloc", "length", length);
+    if (!Number.isInteger(length) || length < 0) {
+      throw new RangeError(`Workspace.alloc: length ${length} is not a count of numbers`);
+    }
+    const at = Math.ceil(this.#next / 16) * 16;
+    if (at + 8 * length > this.#end) {
+      throw new RangeError(
+        `Workspace.alloc: ${length} numbers do not fit; ${this.available} are left`);
+    }
+    this.#next = at + 8 * length;
+    return new Float64Array(this.#memory.f64.buffer, at, length);
+  }
+}
+
 // ---- Batch operations ---------------------------------------------------------------
 
 // A point cloud: a Float64Array of 4N numbers, point i at [4i, 4i + 4).
@@ -588,11 +665,32 @@ function output(where, out, length, inputs, inPlace) {
   return out;
 }
 
+// The workspace whose memory holds all these arrays, each aligned for the
+// module's points, or null: then the batch operations copy.
+function workspaceOf(arrays) {
+  const memory = workspaceMemories.get(arrays[0].buffer);
+  if (memory === undefined) {
+    return null;
+  }
+  for (const array of arrays) {
+    if (array.buffer !== arrays[0].buffer || array.byteOffset % 16 !== 0) {
+      return null;
+    }
+  }
+  return memory;
+}
+
 export function apply(m, points, out) {
   const where = "apply";
   putMatrix(where, "m", m, MA);
   const n = cloud(where, "points", points);
   const result = output(where, out, points.length, [points], true);
+  const w = workspaceOf([points, result]);
+  if (w !== null) {
+    putMatrix(where, "m", m, MA, w.f64);
+    w.q.quarnBatchApply(MA, points.byteOffset, result.byteOffset, n);
+    return result;
+  }
   const c = CHUNKS[0];
   for (let i = 0; i < n; i += CHUNK) {
     const k = Math.min(CHUNK, n - i);
@@ -607,6 +705,11 @@ export function normalize(points, out) {
   const where = "normalize";
   const n = cloud(where, "points", points);
   const result = output(where, out, points.length, [points], true);
+  const w = workspaceOf([points, result]);
+  if (w !== null) {
+    w.q.quarnBatchNormalize(points.byteOffset, result.byteOffset, n);
+    return result;
+  }
   const c = CHUNKS[0];
   for (let i = 0; i < n; i += CHUNK) {
     const k = Math.min(CHUNK, n - i);
@@ -621,6 +724,11 @@ export function cartesian3(points, out) {
   const where = "cartesian3";
   const n = cloud(where, "points", points);
   const result = output(where, out, 3 * n, [points], false);
+  const w = workspaceOf([points, result]);
+  if (w !== null) {
+    w.q.quarnBatchCartesian3(points.byteOffset, result.byteOffset, n);
+    return result;
+  }
   const [c, r] = CHUNKS;
   for (let i = 0; i < n; i += CHUNK) {
     const k = Math.min(CHUNK, n - i);
@@ -638,6 +746,11 @@ function batchFsDistance(a, b, out) {
     throw new RangeError(`${where}: a has ${n} points and b ${b.length / 4}`);
   }
   const result = output(where, out, n, [a, b], false);
+  const w = workspaceOf([a, b, result]);
+  if (w !== null) {
+    w.q.quarnBatchFsDistance(a.byteOffset, b.byteOffset, result.byteOffset, n);
+    return result;
+  }
   const [ca, cb, r] = CHUNKS;
   for (let i = 0; i < n; i += CHUNK) {
     const k = Math.min(CHUNK, n - i);
@@ -668,5 +781,6 @@ export const version = `${Math.floor(packed / 10000)}.${Math.floor(packed / 100)
 
 export function digest() {
   q.quarnDigest(OUT);
+  views(); // the digests allocate, and their memory may have grown
   return String.fromCharCode(...u8.subarray(OUT, OUT + 16));
 }

@@ -2,10 +2,10 @@
 // library for quarn.js, which owns the only instance.
 //
 // Values cross as bit patterns in the module's memory: quarn.js writes the
-// arguments into the scratch area (quarnScratch) or a chunk buffer
-// (quarnChunk), passes their addresses, and reads the results from the
-// addresses it passed. Plain numbers cross as f64 arguments and results. The
-// memory never grows, so the views that quarn.js keeps of it stay valid.
+// arguments into the scratch area (quarnScratch), a chunk buffer
+// (quarnChunk) or a workspace (memory that quarn.js adds to an instance of
+// its own), passes their addresses, and reads the results from the addresses
+// it passed. Plain numbers cross as f64 arguments and results.
 //
 // Every argument check happens in quarn.js, before any call: nothing here
 // can panic through the package's functions. A panic would still reach
