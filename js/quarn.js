@@ -1,7 +1,8 @@
 // quarn for JavaScript: the library compiled to WebAssembly, with the same
-// bits as native quarn. This module instantiates the WebAssembly module once,
-// at import (top-level await), and wraps its C interface (js/src/module.cpp)
-// in classes and functions named as in C++. quarn.d.ts documents the API.
+// bits as native quarn. This module compiles the WebAssembly module and
+// instantiates it at import (top-level await), once more for every
+// Workspace, and wraps its C interface (js/src/module.cpp) in classes and
+// functions named as in C++. quarn.d.ts documents the API.
 //
 // Values cross into the module's memory as bit patterns: arguments are
 // written into a scratch area, the module computes, results are read back.

@@ -4,7 +4,8 @@
 # package's tests there with node's test runner against the installed
 # package (js/test; the digest test compares with the native quarn-digest),
 # and has tsc --noEmit --strict check a small TypeScript user against the
-# installed declarations. The browser is scripts/check-web.sh's part.
+# installed declarations; runs the README's JavaScript example there too.
+# The browser is scripts/check-web.sh's part.
 #   scripts/check-js.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,6 +20,13 @@ cp "$root/js/test/typescript/user.mts" "$project/"
 cd "$project"
 echo "js: node $(node --version), the package's tests"
 QUARN_NATIVE_DIGEST=$root/build/js/native-digest.txt node --test test/
+echo "js: the README's example"
+awk '/^## JavaScript and TypeScript/ { section = 1 }
+     section && /^```js$/ { code = 1; next }
+     code && /^```$/ { exit }
+     code { print }' "$root/README.md" >readme-example.mjs
+[ -s readme-example.mjs ] || { echo "js: no JavaScript example in README.md" >&2; exit 1; }
+node readme-example.mjs
 echo "js: tsc $(tsc --version | sed 's/^Version //') --noEmit --strict on a TypeScript user"
 tsc --noEmit --strict --module node16 --moduleResolution node16 --target es2022 user.mts
 echo "js: the package works from node and from TypeScript"

@@ -24,6 +24,12 @@ quarn.normalize(moved, moved);
 const xyz: Float64Array = quarn.cartesian3(moved);
 const distances: Float64Array = quarn.fsDistance(cloud, moved);
 
+const workspace: quarn.Workspace = await quarn.Workspace.create(8 * 100);
+const inPlace: Float64Array = workspace.alloc(4 * 100);
+inPlace.set(cloud);
+quarn.apply(move, inPlace, inPlace);
+const left: number = workspace.available;
+
 const planet = PlanetScale.etheria();
 const cls: TrajectoryClass = planet.trajectoryClass(1e6);
 const alsoNormal: boolean = cls === PlanetScale.TrajectoryClass.normal;
@@ -42,6 +48,8 @@ new HomVec4(1, 2, 3);
 const wrongCard: AffineCard = 4;
 // @ts-expect-error a planet has all nine fields
 new PlanetScale({ radius: 1 });
+// @ts-expect-error workspaces come from Workspace.create
+new quarn.Workspace();
 
 console.log(angle, isOrdinary, converged, product, xyz, distances, alsoNormal, lanes, digest,
-  wrongCard);
+  wrongCard, left);
