@@ -169,8 +169,8 @@ function getPoint(at) {
   return new HomVec4(f64[i], f64[i + 1], f64[i + 2], f64[i + 3]);
 }
 
-// Sixteen numbers, column by column, checked and copied: from a Float64Array
-// as bit patterns, from any other array-like number by number.
+// Sixteen numbers, column by column, checked; the callers copy them, from a
+// Float64Array as bit patterns, from any other array-like number by number.
 function checkData(where, name, data) {
   if (data instanceof Float64Array) {
     if (data.length !== 16) {
