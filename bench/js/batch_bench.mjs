@@ -46,8 +46,11 @@ function checksum(array) {
   return h.toString(16).padStart(8, "0");
 }
 
+// At least 3 calls and 0.3 s of warm-up: V8 runs a WebAssembly function in
+// its baseline code first and in optimised code from a later call on.
 function bestMs(f) {
-  for (let i = 0; i < 3; ++i) {
+  const warm = performance.now();
+  for (let i = 0; i < 3 || performance.now() - warm < 300; ++i) {
     f();
   }
   let best = Infinity;
