@@ -8,8 +8,9 @@
 # and one native process (bench/js/native_peer.cpp: the portable path and
 # the path chosen for this processor), in alternating order. Every process
 # times each operation 9 times after at least 3 warm-up calls (node: and
-# 0.3 s, for V8 to optimise the module's code) and reports the shortest time; the speed ratios are taken per round, and the report gives
-# their medians over the rounds. Fails if a result's bytes differ
+# 0.3 s, for V8 to optimise the module's code) and reports the shortest
+# time; the speed ratios are taken per round, and the report gives their
+# medians over the rounds. Fails if a result's bytes differ
 # between the sides. The raw lines land in build/js-bench/results.txt.
 #
 #   scripts/run-js-benchmarks.sh [--docs] [--rounds N] [--points N]
