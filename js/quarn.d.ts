@@ -321,7 +321,8 @@ export declare function fsDistance(a: HomVec4Like, b: HomVec4Like): number;
  * @throws RangeError when a length is wrong, the clouds differ in length, or
  *   out overlaps a or b.
  */
-export declare function fsDistance(a: Float64Array, b: Float64Array, out?: Float64Array): Float64Array;
+export declare function fsDistance(
+  a: Float64Array, b: Float64Array, out?: Float64Array): Float64Array;
 
 /**
  * The coordinate W of a surface distance on a sphere, W = cos(s / (2R)),

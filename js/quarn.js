@@ -10,7 +10,7 @@
 // a TypeError or RangeError and the module never sees it.
 import wasmBase64 from "./quarn-wasm.js";
 
-// ---- The module --------------------------------------------------------------------
+// ---- The module -----------------------------------------------------------------
 
 // The imports of one instance: the panic hook, the C library's note that the
 // memory has grown (the views are renewed where it can happen), and the few
@@ -110,7 +110,7 @@ const OUT_F64 = OUT >>> 3;
 const CHUNK = q.quarnChunkPoints();
 const CHUNKS = [q.quarnChunk(0), q.quarnChunk(1), q.quarnChunk(2)];
 
-// ---- Argument checks ---------------------------------------------------------------
+// ---- Argument checks ------------------------------------------------------------
 
 function typeName(v) {
   if (v === null) {
@@ -204,7 +204,8 @@ function getMatrix(at) {
 
 function putFloats(where, name, v, at) {
   if (!(v instanceof Float32Array)) {
-    throw new TypeError(`${where}: ${name} must be a Float32Array (a SimdVec4), not ${typeName(v)}`);
+    throw new TypeError(
+      `${where}: ${name} must be a Float32Array (a SimdVec4), not ${typeName(v)}`);
   }
   if (v.length !== 4) {
     throw new RangeError(`${where}: ${name} has ${v.length} lanes, not 4`);
@@ -212,7 +213,7 @@ function putFloats(where, name, v, at) {
   f32.set(v, at >>> 2);
 }
 
-// ---- HomVec4 ----------------------------------------------------------------------
+// ---- HomVec4 --------------------------------------------------------------------
 
 export const AffineCard = Object.freeze({ UW: 0, UX: 1, UY: 2, UZ: 3 });
 
@@ -279,7 +280,7 @@ export class HomVec4 {
   }
 }
 
-// ---- PGL4 -------------------------------------------------------------------------
+// ---- PGL4 -----------------------------------------------------------------------
 
 export class PGL4 {
   constructor(data) {
@@ -400,7 +401,7 @@ export class PGL4 {
   }
 }
 
-// ---- Builders ---------------------------------------------------------------------
+// ---- Builders -------------------------------------------------------------------
 
 export function pglTranslate(tx, ty, tz) {
   const m = PGL4.identity();
@@ -435,7 +436,7 @@ export function pglFromHomogeneous(m) {
   return result;
 }
 
-// ---- Measures, fast paths and operators ---------------------------------------------
+// ---- Measures, fast paths and operators -----------------------------------------
 
 export const W_EPS = q.quarnWEps();
 export const R_ETERIA_KM = q.quarnREteriaKm();
@@ -489,7 +490,7 @@ export function deformedTensorProduct(x, y, epsilon) {
   return getMatrix(OUT);
 }
 
-// ---- The planet model -------------------------------------------------------------
+// ---- The planet model -----------------------------------------------------------
 
 export const TrajectoryClass = Object.freeze({ normal: 0, equatorial: 1, antipodal: 2 });
 
@@ -564,7 +565,7 @@ export function operationalTime(c, dI, d_sigma) {
                                 number("operationalTime", "d_sigma", d_sigma));
 }
 
-// ---- Workspaces ---------------------------------------------------------------------
+// ---- Workspaces -----------------------------------------------------------------
 
 // The memory of every workspace, by the ArrayBuffer of its arrays: what the
 // batch operations look up. Weak, so that a workspace goes when the last of
@@ -618,7 +619,7 @@ export class Workspace {
   }
 }
 
-// ---- Batch operations ---------------------------------------------------------------
+// ---- Batch operations -----------------------------------------------------------
 
 // A point cloud: a Float64Array of 4N numbers, point i at [4i, 4i + 4).
 function cloud(where, name, points) {
@@ -775,10 +776,11 @@ export function fsDistance(a, b, out) {
   return q.quarnFsDistance(PA, PB);
 }
 
-// ---- Version and digest -------------------------------------------------------------
+// ---- Version and digest ---------------------------------------------------------
 
-const packed = q.quarnVersion();
-export const version = `${Math.floor(packed / 10000)}.${Math.floor(packed / 100) % 100}.${packed % 100}`;
+const packed = q.quarnVersion(); // major * 10000 + minor * 100 + patch
+export const version =
+  `${Math.floor(packed / 10000)}.${Math.floor(packed / 100) % 100}.${packed % 100}`;
 
 export function digest() {
   q.quarnDigest(OUT);

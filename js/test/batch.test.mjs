@@ -41,7 +41,8 @@ function scalarResults(count, f) {
 
 test("the test clouds carry NaN payloads and signalling NaNs into the module", () => {
   const patterns = new Set(Array.from(cloudA, bits));
-  for (const hex of ["7ff8000000000123", "fff80000deadbeef", "7ff0000000000001", "8000000000000000"]) {
+  const wanted = ["7ff8000000000123", "fff80000deadbeef", "7ff0000000000001", "8000000000000000"];
+  for (const hex of wanted) {
     assert.ok(patterns.has(hex), hex);
   }
 });

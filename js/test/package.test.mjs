@@ -14,8 +14,8 @@ const packageDir = dirname(packageJson);
 
 test("the runtime exports are exactly the declared ones", () => {
   const declarations = readFileSync(join(packageDir, "quarn.d.ts"), "utf8");
-  const declared = new Set(
-    Array.from(declarations.matchAll(/^export declare (?:const|function|class) (\w+)/gm), (m) => m[1]));
+  const pattern = /^export declare (?:const|function|class) (\w+)/gm;
+  const declared = new Set(Array.from(declarations.matchAll(pattern), (m) => m[1]));
   assert.deepEqual(Object.keys(quarn).sort(), [...declared].sort());
 });
 
