@@ -11,7 +11,12 @@
 #include "quarn/version.hpp"
 
 // MSVC reports the language in _MSVC_LANG unless /Zc:__cplusplus is given.
+// The message is the name of a header that cannot exist: a missing include is
+// fatal, so the compiler stops at once with this one error instead of going on
+// into the headers' C++20 code. The #error after it serves tools that skip
+// missing includes.
 #if __cplusplus <= 201703L && (!defined(_MSVC_LANG) || _MSVC_LANG <= 201703L)
+#include "quarn requires C++20: compile with -std=c++20 or newer"
 #error "quarn requires C++20: compile with -std=c++20 or newer"
 #endif
 

@@ -1,8 +1,8 @@
 # Every public header, included on its own:
 # - compiles as C++20 without a warning (it includes all it needs), and
-# - compiled as C++17, fails with the library's own error naming C++20 as the
-#   first error, not with whatever its code trips over first (version.hpp,
-#   which holds nothing but macros, is usable in any language mode).
+# - compiled as C++17, fails with exactly one error, the library's own naming
+#   C++20, not with whatever its code trips over as well (version.hpp, which
+#   holds nothing but macros, is usable in any language mode).
 # Run as: cmake -DCXX=<compiler> -DINCLUDE_DIR=<include> -DWORK_DIR=<dir> -P check_headers.cmake
 file(GLOB_RECURSE headers RELATIVE ${INCLUDE_DIR} ${INCLUDE_DIR}/quarn/*.hpp)
 list(LENGTH headers count)
@@ -30,11 +30,14 @@ foreach(header IN LISTS headers)
   execute_process(
     COMMAND ${CXX} -std=c++17 -fsyntax-only -I ${INCLUDE_DIR} ${source}
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  string(REGEX MATCH "error[^\n]*" first_error "${out}")
+  # A diagnostic line: "file:line:col: error: ..." or "...: fatal error: ...".
+  string(REGEX MATCHALL "[^\n]*: (fatal )?error: [^\n]*" errors "${out}")
+  list(LENGTH errors error_count)
   if(status EQUAL 0)
     string(APPEND problems "${header} compiles as C++17\n")
-  elseif(NOT first_error MATCHES "quarn requires C\\+\\+20")
-    string(APPEND problems "${header} as C++17: the first error is not the C++20 one:\n${out}\n")
+  elseif(NOT error_count EQUAL 1 OR NOT errors MATCHES "quarn requires C\\+\\+20")
+    string(APPEND problems
+      "${header} as C++17: not exactly one error, the one naming C++20:\n${out}\n")
   endif()
 endforeach()
 
