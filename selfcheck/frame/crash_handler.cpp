@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "console.hpp"
 #include "format_number.hpp"
 #include "progress.hpp"
+#include "stop_signals.hpp"
 
 namespace quarn_selfcheck {
 namespace {
@@ -30,6 +32,8 @@ const char* faultKind(int signal) noexcept {
       return "Bus error";
     case SIGFPE:
       return "Arithmetic exception";
+    case SIGABRT:
+      return "Aborted";
     default:
       return "Unexpected signal";
   }
@@ -45,26 +49,32 @@ const char* signalName(int signal) noexcept {
       return "SIGBUS";
     case SIGFPE:
       return "SIGFPE";
+    case SIGABRT:
+      return "SIGABRT";
     default:
       return "an unexpected signal";
   }
 }
 
 // A fault signal that kill, sigqueue or tgkill sent: its siginfo holds the
-// sender's pid where a fault would hold the address.
-bool sentByAProcess(const siginfo_t& info) noexcept {
-  return info.si_code == SI_USER || info.si_code == SI_QUEUE || info.si_code == SI_TKILL;
+// sender's pid where a fault would hold the address. abort() and a failed
+// assert send SIGABRT to their own process: that is the fault itself.
+bool sentByAProcess(int signal, const siginfo_t& info) noexcept {
+  const bool sent = info.si_code == SI_USER || info.si_code == SI_QUEUE || info.si_code == SI_TKILL;
+  return sent && !(signal == SIGABRT && info.si_pid == getpid());
 }
 
 // Only async-signal-safe work here: the console lock is not taken (a mutex is
 // not safe to lock in a handler), and numbers are formatted on the stack.
 void onCrash(int signal, siginfo_t* info, void* /*context*/) {
   progress::eraseFromSignalHandler();
-  if (sentByAProcess(*info)) {
+  if (sentByAProcess(signal, *info)) {
     console::writeRaw("Signal ");
     console::writeRaw(signalName(signal));
     console::writeRaw(" sent by process ");
     console::writeRaw(formatDecimal(static_cast<std::uint64_t>(info->si_pid)).view());
+  } else if (signal == SIGABRT) {
+    console::writeRaw(faultKind(signal));  // no address: abort() was called
   } else {
     console::writeRaw(faultKind(signal));
     console::writeRaw(" at address ");
@@ -80,11 +90,12 @@ void onCrash(int signal, siginfo_t* info, void* /*context*/) {
   std::abort();
 }
 
-// SIGINT, SIGTERM or SIGHUP: the display goes, then the signal takes its
-// default action, so the process ends by the signal as it would have without
-// a handler. The handler was installed with SA_RESETHAND and the signal is
-// blocked while it runs, so the raised signal is delivered, with the default
-// action, as soon as the handler returns.
+// A stop signal (stop_signals.hpp): the display goes, then the signal takes
+// its default action, so the process ends by the signal as it would have
+// without a handler (a shell shows 130 for SIGINT, 131 and a core for
+// SIGQUIT, ...). The handler was installed with SA_RESETHAND and the signal
+// is blocked while it runs, so the raised signal is delivered, with the
+// default action, as soon as the handler returns.
 void onStop(int signal) {
   progress::eraseFromSignalHandler();
   raise(signal);
@@ -102,19 +113,15 @@ void installCrashHandlers() noexcept {
   stack.ss_size = sizeof alternate_stack;
   sigaltstack(&stack, nullptr);
 
-  // Neither handler is interrupted by a signal that stops the run: the first
+  // No handler is interrupted by a signal that stops the run: the first
   // report or erasure finishes.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    sigaddset(&stop_signals, signal);
-  }
+  const sigset_t stop_signals = stopSignalSet();
 
   struct sigaction crash {};
   crash.sa_sigaction = onCrash;
   crash.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
   crash.sa_mask = stop_signals;
-  for (const int signal : {SIGSEGV, SIGILL, SIGBUS, SIGFPE}) {
+  for (const int signal : {SIGSEGV, SIGILL, SIGBUS, SIGFPE, SIGABRT}) {
     sigaction(signal, &crash, nullptr);
   }
 
@@ -122,14 +129,16 @@ void installCrashHandlers() noexcept {
   stop.sa_handler = onStop;
   stop.sa_flags = SA_RESETHAND;
   stop.sa_mask = stop_signals;
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    // A signal the parent ignores (nohup ignores SIGHUP) stays ignored: only
-    // the default action is replaced.
+  forEachStopSignal([&stop](int signal) {
+    // A signal the parent ignores (nohup ignores SIGHUP) stays ignored, and one
+    // that a library in the process has taken over stays with it: only the
+    // default action is replaced.
     struct sigaction before {};
-    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_DFL) {
+    if (sigaction(signal, nullptr, &before) == 0 && (before.sa_flags & SA_SIGINFO) == 0 &&
+        before.sa_handler == SIG_DFL) {
       sigaction(signal, &stop, nullptr);
     }
-  }
+  });
 
   struct sigaction ignore {};
   ignore.sa_handler = onBrokenPipe;

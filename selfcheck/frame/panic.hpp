@@ -10,7 +10,10 @@ namespace quarn_selfcheck {
 // stack to stderr under the console lock, then ends the process with SIGABRT.
 [[noreturn]] void panic(std::string_view message) noexcept;
 
-// Makes the kernel's panics (quarn_kernel::panic) take the same path.
+// Makes the kernel's panics (quarn_kernel::panic) take the same path, and
+// std::terminate too: an uncaught exception ends the process with
+// "thread {tid} panic: uncaught exception: {what()}" ("... of a type not
+// derived from std::exception" for others).
 void installPanicHandler() noexcept;
 
 }  // namespace quarn_selfcheck

@@ -17,6 +17,8 @@
 
 #include "console.hpp"
 #include "format_number.hpp"
+#include "stderr_capture.hpp"
+#include "stop_signals.hpp"
 
 namespace quarn_selfcheck::progress {
 namespace {
@@ -27,10 +29,14 @@ constexpr auto first_delay = 200ms;
 constexpr auto redraw_period = 80ms;
 constexpr unsigned short fallback_columns = 80;
 
-// Erasing starts at the cursor, which drawing leaves at the end of the last
-// row: back to column 0, up to the first row, clear to the end of the screen.
-constexpr std::string_view erase_one_row = "\r\x1b[J";
-constexpr std::string_view erase_two_rows = "\r\x1b[1A\x1b[J";
+// Drawing leaves the cursor at the start of the display's first row, so that
+// erasing is one clear to the end of the screen whatever happened to the rows
+// since: a terminal that rewraps its lines when it is made narrower (most do)
+// keeps the cursor at the start of its line, where counting rows back from
+// the end of the last one would stop short and leave a row behind.
+constexpr std::string_view erase_display = "\r\x1b[J";
+constexpr std::string_view back_from_one_row = "\r";
+constexpr std::string_view back_from_two_rows = "\r\x1b[1A";
 
 // What is shown and what is on the screen. Only touched under the console
 // lock, by the running thread, the drawing thread and the erase hook alike.
@@ -45,15 +51,19 @@ struct Shown {
 };
 Shown shown;
 
-// Who may change the display on the screen. Signal handlers cannot take the
-// console lock, so every drawing and erasing, made under the lock, also
-// claims the screen here: nobody (0), the thread id of the one changing it,
-// or `frozen` once a signal handler has erased it for the last time.
+// Who may change the display on the screen. Signal handlers take no lock: a
+// mutex is not async-signal-safe, and the console lock may be held by the very
+// thread the signal interrupted (it is recursive, so the handler would get it
+// and then write into the middle of that thread's half-finished change), or
+// by a thread that the handler would wait for without end. So every drawing
+// and erasing, made under the console lock, also claims the screen here:
+// nobody (0), the thread id of the one changing it, or `frozen` once a signal
+// handler has erased it for the last time.
 constexpr pid_t frozen = -1;
 std::atomic<pid_t> screen_owner{0};
-// Rows of the display on the screen, as the last finished change left them.
-std::atomic<int> rows_on_screen{0};
-static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+// Whether the display is on the screen, as the last finished change left it.
+std::atomic<bool> on_screen{false};
+static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "read and written by signal handlers");
 
 // How long a signal handler waits for a drawing on another thread to finish
@@ -157,17 +167,15 @@ bool claimScreen() noexcept {
 }
 
 void releaseScreen() noexcept {
-  rows_on_screen.store(shown.drawn_rows);
+  on_screen.store(shown.drawn_rows > 0);
   pid_t self = gettid();
   screen_owner.compare_exchange_strong(self, 0);
 }
 
 // Called under the console lock.
 void erase(Frame& frame) noexcept {
-  if (shown.drawn_rows == 2) {
-    frame.append(erase_two_rows);
-  } else if (shown.drawn_rows == 1) {
-    frame.append(erase_one_row);
+  if (shown.drawn_rows > 0) {
+    frame.append(erase_display);
   }
   shown.drawn_rows = 0;
 }
@@ -211,9 +219,11 @@ void draw() noexcept {
       full_name.append(".test.");
       full_name.append(shown.name);
       frame.append("\r\n");
-      frame.append(fitColumns(full_name.view(), columns - 1, frame.room()));
+      frame.append(
+          fitColumns(full_name.view(), columns - 1, frame.room() - back_from_two_rows.size()));
       shown.drawn_rows = 2;
     }
+    frame.append(shown.drawn_rows == 2 ? back_from_two_rows : back_from_one_row);
   }
   console::writeRaw(frame.view());
   releaseScreen();
@@ -276,12 +286,8 @@ void start(std::string_view root_label, std::size_t estimated_items, bool draw) 
   // The drawing thread blocks the signals that stop the run from outside,
   // so that their handler runs on the running thread, never in the middle of
   // a drawing of its own thread.
-  sigset_t stop_signals;
+  const sigset_t stop_signals = stopSignalSet();
   sigset_t before;
-  sigemptyset(&stop_signals);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    sigaddset(&stop_signals, signal);
-  }
   pthread_sigmask(SIG_BLOCK, &stop_signals, &before);
   try {
     drawer = std::thread(drawLoop);
@@ -291,7 +297,18 @@ void start(std::string_view root_label, std::size_t estimated_items, bool draw) 
   }
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   console::setEraseHook(eraseHook);
+  stderr_capture::begin();
   active = true;
+  // A check that ends the process with exit() or quick_exit() ends it while
+  // the display is drawn: it is erased then, and the drawing thread joined
+  // before static objects are destroyed (a joinable std::thread destroyed at
+  // exit would call std::terminate). The running thread, the only one that
+  // calls exit() here, holds no console lock inside a check, so the join
+  // cannot wait for a drawing that waits for it.
+  static const bool registered = [] {
+    return std::atexit(stop) == 0 && std::at_quick_exit(stop) == 0;
+  }();
+  static_cast<void>(registered);
 }
 
 void beginItem(std::size_t number, const Check& check) noexcept {
@@ -324,6 +341,7 @@ void stop() noexcept {
   wake.notify_one();
   drawer.join();
   active = false;
+  stderr_capture::end();
 
   const console::Lock lock;
   console::setEraseHook(nullptr);
@@ -349,11 +367,8 @@ void eraseFromSignalHandler() noexcept {
     timespec pause{0, handler_wait_ns};
     nanosleep(&pause, nullptr);
   }
-  const int rows = rows_on_screen.exchange(0);
-  if (rows == 2) {
-    console::writeRaw(erase_two_rows);
-  } else if (rows == 1) {
-    console::writeRaw(erase_one_row);
+  if (on_screen.exchange(false)) {
+    console::writeRaw(erase_display);
   }
 }
 

@@ -26,15 +26,19 @@ namespace quarn_selfcheck::progress {
 
 // Starts the display with `root_label` and `estimated_items`; when `draw` is
 // false nothing is ever drawn and the other calls do nothing. It is drawn
-// first after 200 ms and redrawn every 80 ms.
+// first after 200 ms and redrawn every 80 ms, at the terminal's width of the
+// moment, so a resized terminal gets a display of its new width at the next
+// redraw. Until stop(), text written to stderr through stdio or the C++
+// streams goes through the console (stderr_capture.hpp); exit() and
+// quick_exit() stop the display as stop() does.
 void start(std::string_view root_label, std::size_t estimated_items, bool draw) noexcept;
 
 // The running check: its 1-based number and its full name.
 void beginItem(std::size_t number, const Check& check) noexcept;
 void endItem() noexcept;
 
-// Stops and joins the drawing thread and erases the display. Returns at once:
-// a stop wakes the thread from its wait.
+// Stops and joins the drawing thread, ends the routing of stderr and erases
+// the display. Returns at once: a stop wakes the thread from its wait.
 void stop() noexcept;
 
 // For a signal handler that ends the process: erases the display, if it is

@@ -269,6 +269,49 @@ void Child::closeInput() {
   closeFd(in_);
 }
 
+std::size_t Child::stopAndRead() {
+  require(kill(pid_, SIGSTOP) == 0, "SIGSTOP");
+  int status = 0;
+  while (waitpid(pid_, &status, WUNTRACED) < 0) {
+    require(errno == EINTR, "waitpid WUNTRACED");
+  }
+  require(WIFSTOPPED(status), "child stopped");
+  // Stopped, it writes nothing more: what it wrote is there to be read now.
+  for (bool more = true; more;) {
+    more = false;
+    pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+    require(poll(fds, 2, 0) >= 0 || errno == EINTR, "poll");
+    int* const owners[2] = {&out_, &err_};
+    std::string* const sinks[2] = {&result_.out, &result_.err};
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || (fds[i].revents & POLLIN) == 0) {
+        continue;
+      }
+      char buffer[4096];
+      const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(got));
+        more = true;
+      } else if (got == 0 || errno != EINTR) {
+        closeFd(*owners[i]);
+      }
+    }
+  }
+  return result_.err.size();
+}
+
+void Child::resizeTerminal(unsigned short columns) {
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = columns;
+  require(ioctl(err_, TIOCSWINSZ, &size) == 0, "TIOCSWINSZ");
+  require(kill(pid_, SIGWINCH) == 0, "SIGWINCH");
+}
+
+void Child::resume() {
+  require(kill(pid_, SIGCONT) == 0, "SIGCONT");
+}
+
 ChildResult Child::finish() {
   closeInput();
   if (!pump([] { return false; })) {
@@ -315,10 +358,16 @@ ChildResult runFixture(std::string_view registry, const std::vector<std::string>
 
 bool matchesShape(std::string_view text, std::string_view pattern) {
   constexpr std::string_view digits = "{n}";
-  constexpr std::string_view rest = "{*}";
+  constexpr std::string_view any = "{*}";
   while (!pattern.empty()) {
-    if (pattern == rest) {
-      return true;
+    if (pattern.starts_with(any)) {
+      pattern.remove_prefix(any.size());
+      for (std::size_t skip = 0; skip <= text.size(); ++skip) {
+        if (matchesShape(text.substr(skip), pattern)) {
+          return true;
+        }
+      }
+      return false;
     }
     if (pattern.starts_with(digits)) {
       const std::size_t n = std::min(text.find_first_not_of("0123456789"), text.size());
@@ -338,121 +387,210 @@ bool matchesShape(std::string_view text, std::string_view pattern) {
   return text.empty();
 }
 
-std::string visibleText(std::string_view bytes, std::size_t columns) {
-  // One cell per column, each holding the UTF-8 bytes of one code point; a
-  // row that the previous one wrapped into continues its line.
+namespace {
+
+// The screen model behind visibleText: one cell per column, each holding the
+// UTF-8 bytes of one code point; a row that the previous one wrapped into
+// continues its line.
+class Screen {
+ public:
+  explicit Screen(std::size_t columns) : columns_{columns} {}
+
+  void feed(std::string_view bytes) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+      const auto byte = static_cast<unsigned char>(bytes[at]);
+      if (byte == '\n') {
+        ++row_;
+        column_ = 0;
+        currentRow().continued = false;
+        ++at;
+      } else if (byte == '\r') {
+        column_ = 0;
+        ++at;
+      } else if (byte == 0x1b && at + 1 < bytes.size() && bytes[at + 1] == '[') {
+        std::size_t end = at + 2;
+        while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') {
+          ++end;
+        }
+        const std::string_view count = bytes.substr(at + 2, end - at - 2);
+        const char final_byte = end < bytes.size() ? bytes[end] : '\0';
+        const std::size_t n = count.empty() ? 1 : std::stoul(std::string(count));
+        if (final_byte == 'A' && n <= row_) {
+          row_ -= n;
+        } else if (final_byte == 'K' && count.empty()) {
+          clearFromCursor();
+        } else if (final_byte == 'J' && count.empty()) {
+          clearFromCursor();
+          rows_.resize(row_ + 1);
+        } else {
+          put("<?>");
+        }
+        at = end + 1;
+      } else if (byte < 0x20 || byte == 0x7f) {
+        put("<?>");
+        ++at;
+      } else {
+        std::size_t length = 1;
+        if (byte >= 0xf0) {
+          length = 4;
+        } else if (byte >= 0xe0) {
+          length = 3;
+        } else if (byte >= 0xc0) {
+          length = 2;
+        }
+        put(std::string(bytes.substr(at, length)));
+        at += length;
+      }
+    }
+  }
+
+  // A terminal made `columns` wide: one that rewraps lays every line out
+  // again at the new width, the cursor staying at its place in its line; one
+  // that cuts drops the cells beyond the new width and keeps the rows.
+  void resize(std::size_t columns, Resizing how) {
+    if (how == Resizing::cuts) {
+      for (Row& r : rows_) {
+        r.cells.resize(std::min(r.cells.size(), columns));
+      }
+      column_ = std::min(column_, columns);
+      columns_ = columns;
+      return;
+    }
+    std::vector<Row> rewrapped;
+    std::size_t cursor_row = 0;
+    std::size_t cursor_column = 0;
+    for (std::size_t first = 0; first < rows_.size();) {
+      // One line: its first row and the rows that continue it.
+      std::size_t last = first + 1;
+      while (last < rows_.size() && rows_[last].continued) {
+        ++last;
+      }
+      std::vector<std::string> cells;
+      std::size_t cursor_at = std::string::npos;
+      for (std::size_t r = first; r < last; ++r) {
+        if (r == row_) {
+          cursor_at = cells.size() + column_;
+        }
+        cells.insert(cells.end(), rows_[r].cells.begin(), rows_[r].cells.end());
+        if (r + 1 < last) {
+          cells.resize(cells.size() + columns_ - rows_[r].cells.size(), " ");
+        }
+      }
+      while (!cells.empty() && cells.back() == " ") {
+        cells.pop_back();
+      }
+      const std::size_t start = rewrapped.size();
+      for (std::size_t at = 0; at == 0 || at < cells.size(); at += columns) {
+        Row r;
+        r.continued = at > 0;
+        r.cells.assign(
+            cells.begin() + static_cast<std::ptrdiff_t>(std::min(at, cells.size())),
+            cells.begin() + static_cast<std::ptrdiff_t>(std::min(at + columns, cells.size())));
+        rewrapped.push_back(std::move(r));
+      }
+      if (cursor_at != std::string::npos) {
+        // At the end of a full row the cursor waits at the margin.
+        const bool waits = cursor_at > 0 && cursor_at % columns == 0 && cursor_at >= cells.size();
+        cursor_row = start + (waits ? cursor_at / columns - 1 : cursor_at / columns);
+        cursor_column = waits ? columns : cursor_at % columns;
+        while (rewrapped.size() <= cursor_row) {
+          rewrapped.push_back(Row{{}, true});
+        }
+      }
+      first = last;
+    }
+    rows_ = std::move(rewrapped);
+    row_ = cursor_row;
+    column_ = cursor_column;
+    columns_ = columns;
+  }
+
+  [[nodiscard]] std::string text() const {
+    const auto blank = [](const Row& r) {
+      return std::all_of(r.cells.begin(), r.cells.end(),
+                         [](const std::string& c) { return c == " "; });
+    };
+    std::size_t kept = rows_.size();
+    while (kept > 0 && blank(rows_[kept - 1])) {
+      --kept;
+    }
+    std::string text;
+    for (std::size_t r = 0; r < kept; ++r) {
+      if (r > 0 && !rows_[r].continued) {
+        text += '\n';
+      }
+      std::size_t width = rows_[r].cells.size();
+      // Blanks at the end of a row that wraps on are part of its line.
+      if (r + 1 >= kept || !rows_[r + 1].continued) {
+        while (width > 0 && rows_[r].cells[width - 1] == " ") {
+          --width;
+        }
+      }
+      for (std::size_t c = 0; c < width; ++c) {
+        text += rows_[r].cells[c];
+      }
+    }
+    if (kept > 0) {
+      text += '\n';
+    }
+    return text;
+  }
+
+ private:
   struct Row {
     std::vector<std::string> cells;
     bool continued = false;
   };
-  std::vector<Row> rows(1);
-  std::size_t row = 0;
-  std::size_t column = 0;
-  const auto currentRow = [&]() -> Row& {
-    if (rows.size() <= row) {
-      rows.resize(row + 1);
+
+  Row& currentRow() {
+    if (rows_.size() <= row_) {
+      rows_.resize(row_ + 1);
     }
-    return rows[row];
-  };
-  const auto clearFromCursor = [&] {
+    return rows_[row_];
+  }
+
+  void clearFromCursor() {
     Row& r = currentRow();
-    r.cells.resize(std::min(r.cells.size(), column));
-    if (column == 0) {
+    r.cells.resize(std::min(r.cells.size(), column_));
+    if (column_ == 0) {
       r.continued = false;
     }
-  };
-  const auto newLine = [&] {
-    ++row;
-    column = 0;
-    currentRow().continued = false;
-  };
-  const auto put = [&](std::string glyph) {
-    if (column == columns) {  // the cursor waited at the margin: wrap now
-      ++row;
-      column = 0;
+  }
+
+  void put(std::string glyph) {
+    if (column_ >= columns_) {  // the cursor waited at the margin: wrap now
+      ++row_;
+      column_ = 0;
       currentRow().continued = true;
     }
     Row& r = currentRow();
-    if (r.cells.size() <= column) {
-      r.cells.resize(column + 1, " ");
+    if (r.cells.size() <= column_) {
+      r.cells.resize(column_ + 1, " ");
     }
-    r.cells[column] = std::move(glyph);
-    ++column;
-  };
-
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const auto byte = static_cast<unsigned char>(bytes[at]);
-    if (byte == '\n') {
-      newLine();
-      ++at;
-    } else if (byte == '\r') {
-      column = 0;
-      ++at;
-    } else if (byte == 0x1b && at + 1 < bytes.size() && bytes[at + 1] == '[') {
-      std::size_t end = at + 2;
-      while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') {
-        ++end;
-      }
-      const std::string_view count = bytes.substr(at + 2, end - at - 2);
-      const char final_byte = end < bytes.size() ? bytes[end] : '\0';
-      const std::size_t n = count.empty() ? 1 : std::stoul(std::string(count));
-      if (final_byte == 'A' && n <= row) {
-        row -= n;
-      } else if (final_byte == 'K' && count.empty()) {
-        clearFromCursor();
-      } else if (final_byte == 'J' && count.empty()) {
-        clearFromCursor();
-        rows.resize(row + 1);
-      } else {
-        put("<?>");
-      }
-      at = end + 1;
-    } else if (byte < 0x20 || byte == 0x7f) {
-      put("<?>");
-      ++at;
-    } else {
-      std::size_t length = 1;
-      if (byte >= 0xf0) {
-        length = 4;
-      } else if (byte >= 0xe0) {
-        length = 3;
-      } else if (byte >= 0xc0) {
-        length = 2;
-      }
-      put(std::string(bytes.substr(at, length)));
-      at += length;
-    }
+    r.cells[column_] = std::move(glyph);
+    ++column_;
   }
 
-  const auto blank = [](const Row& r) {
-    return std::all_of(r.cells.begin(), r.cells.end(),
-                       [](const std::string& c) { return c == " "; });
-  };
-  std::size_t kept = rows.size();
-  while (kept > 0 && blank(rows[kept - 1])) {
-    --kept;
+  std::size_t columns_;
+  std::vector<Row> rows_ = std::vector<Row>(1);
+  std::size_t row_ = 0;
+  std::size_t column_ = 0;
+};
+
+}  // namespace
+
+std::string visibleText(std::string_view bytes, std::size_t columns,
+                        std::span<const Resize> resizes) {
+  Screen screen(columns);
+  std::size_t done = 0;
+  for (const Resize& resize : resizes) {
+    screen.feed(bytes.substr(done, resize.at - done));
+    screen.resize(resize.columns, resize.how);
+    done = resize.at;
   }
-  std::string text;
-  for (std::size_t r = 0; r < kept; ++r) {
-    if (r > 0 && !rows[r].continued) {
-      text += '\n';
-    }
-    std::size_t width = rows[r].cells.size();
-    // Blanks at the end of a row that wraps on are part of its line.
-    if (r + 1 >= kept || !rows[r + 1].continued) {
-      while (width > 0 && rows[r].cells[width - 1] == " ") {
-        --width;
-      }
-    }
-    for (std::size_t c = 0; c < width; ++c) {
-      text += rows[r].cells[c];
-    }
-  }
-  if (kept > 0) {
-    text += '\n';
-  }
-  return text;
+  screen.feed(bytes.substr(done));
+  return screen.text();
 }
 
 }  // namespace quarn_frame_test

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,15 @@ class Child {
   // ended or the time ran out first.
   std::optional<std::string> readLine();
   void closeInput();
+  // Stops the child with SIGSTOP, reads what it has written so far and
+  // returns how many bytes of stderr that is: a change made now (a resize)
+  // falls between those bytes and the next ones.
+  std::size_t stopAndRead();
+  // Makes the pseudo-terminal on stderr `columns` wide, as a terminal window
+  // does when it is resized, and sends the child SIGWINCH.
+  void resizeTerminal(unsigned short columns);
+  // Continues a child stopped by stopAndRead.
+  void resume();
   // Ends the input, reads both streams to their end and waits for the child.
   ChildResult finish();
 
@@ -94,7 +104,8 @@ ChildResult runFixture(std::string_view registry, const std::vector<std::string>
 ChildResult runFixture(const Spawn& spawn);
 
 // Whether `text` has the shape of `pattern`: literal bytes, except that "{n}"
-// stands for one or more decimal digits and a trailing "{*}" for any rest.
+// stands for one or more decimal digits and "{*}" for any bytes, none
+// included.
 bool matchesShape(std::string_view text, std::string_view pattern);
 
 // What a terminal shows after `bytes`: printable UTF-8 at the cursor (one
@@ -105,6 +116,18 @@ bool matchesShape(std::string_view text, std::string_view pattern);
 // that a wrap continued joined to the one before it; blank rows at the bottom
 // are left out. Any other control byte or sequence is shown as "<?>" so that
 // a comparison fails.
-std::string visibleText(std::string_view bytes, std::size_t columns);
+//
+// `resizes` make the terminal another width after the first `at` bytes, in
+// order of `at`: a terminal that rewraps (most do) lays its lines out again at
+// the new width, the cursor keeping its place in its line; one that cuts
+// (xterm) drops the cells beyond the new width.
+enum class Resizing { rewraps, cuts };
+struct Resize {
+  std::size_t at;
+  std::size_t columns;
+  Resizing how;
+};
+std::string visibleText(std::string_view bytes, std::size_t columns,
+                        std::span<const Resize> resizes = {});
 
 }  // namespace quarn_frame_test

@@ -1,15 +1,24 @@
 // A stand-in for quarn-selfcheck: runs the frame on one of several small
 // registries, chosen by QUARN_FIXTURE, so that the tests can watch the runner
 // from outside as a child process.
+
+// The failed assert of the "obeys" check fails in every build type.
+#undef NDEBUG
+
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <memory_resource>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -143,6 +152,47 @@ Status waitsForTheEndOfInput() {
   }
 }
 
+// Reads commands from stdin, one per line, and obeys each: a test sends one
+// once it has seen the progress display drawn, and so chooses the moment. At
+// the end of input the check passes.
+Status obeysCommands() {
+  std::string command;
+  for (;;) {
+    char c = 0;
+    const ssize_t got = read(STDIN_FILENO, &c, 1);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      return ok;
+    }
+    if (c != '\n') {
+      command += c;
+      continue;
+    }
+    if (command == "abort") {
+      std::abort();
+    } else if (command == "assert") {
+      assert(command.empty() && "asserted by a check");
+    } else if (command == "throw") {
+      throw std::runtime_error("thrown by a check");
+    } else if (command == "throw int") {
+      throw 7;
+    } else if (command == "exit") {
+      std::exit(3);
+    } else if (command == "quick_exit") {
+      std::quick_exit(4);
+    } else if (command == "write") {
+      std::fprintf(stderr, "written with %s\n", "fprintf");
+      std::cerr << "written with "
+                << "std::cerr" << std::endl;
+      std::clog << "written with std::clog\n";
+      std::clog.flush();
+    }
+    command.clear();
+  }
+}
+
 Status seedIs42() {
   QUARN_TRY(quarn_selfcheck::expect(quarn_selfcheck::randomSeed() == 42));
   return ok;
@@ -192,6 +242,8 @@ constexpr Check slow_crash_checks[] = {
     pass_check, slow_check, {module, "Fixture: crashes", crashes}};
 constexpr Check waits_checks[] = {
     pass_check, {module, "Fixture: waits for the end of input", waitsForTheEndOfInput}};
+constexpr Check obeys_checks[] = {
+    pass_check, {module, "Fixture: obeys commands", obeysCommands}, last_check};
 
 struct NamedRegistry {
   std::string_view name;
@@ -218,6 +270,7 @@ const NamedRegistry registries[] = {
     {"slow_panic", slow_panic_checks},
     {"slow_crash", slow_crash_checks},
     {"waits", waits_checks},
+    {"obeys", obeys_checks},
 };
 
 }  // namespace

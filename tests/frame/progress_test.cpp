@@ -114,6 +114,99 @@ TEST(FrameProgress, IgnoredSignalStaysIgnored) {
   EXPECT_EQ(run.exit_code, 0);
 }
 
+constexpr std::string_view obeys_name = "quarn_kernel.test.Fixture: obeys commands";
+
+// Every other way the process can end while the display is drawn: a check
+// that aborts, fails an assert, throws, calls exit() or quick_exit(), or any
+// signal whose default action ends the process. Each leaves only its own
+// report on the screen, and the process ends as it would have without a
+// display. Text a check writes to stderr itself goes out on clean lines too;
+// SIGPIPE, which the run ignores, leaves the run going to its end.
+TEST(FrameProgress, EveryWayOutWhileDrawnLeavesOnlyItsOwnText) {
+  const std::string assert_shape =
+      "quarn_frame_fixture: {*}fixture.cpp:{n}: {*}: Assertion `{*}\"asserted by a check\"' "
+      "failed.\nAborted\ncall stack:\n{*}";
+  const std::string uncaught = "thread {n} panic: uncaught exception";
+  struct Case {
+    std::string command;  // sent once the display is drawn, unless
+    int sent_signal;      // this signal is sent instead
+    std::string screen;   // shape of what the screen shows at the end
+    int exit_code;        // how the process ended: its status
+    int end_signal;       // or the signal that ended it
+  };
+  const std::string written =
+      "written with fprintf\nwritten with std::cerr\nwritten with std::clog\n";
+  const Case cases[] = {
+      {"abort", 0, "Aborted\ncall stack:\n{*}", -1, SIGABRT},
+      {"assert", 0, assert_shape, -1, SIGABRT},
+      {"throw", 0, uncaught + ": thrown by a check\ncall stack:\n{*}", -1, SIGABRT},
+      {"throw int", 0, uncaught + " of a type not derived from std::exception\ncall stack:\n{*}",
+       -1, SIGABRT},
+      {"exit", 0, "", 3, 0},
+      {"quick_exit", 0, "", 4, 0},
+      {"write", 0, written + "All 3 tests passed.\n", 0, 0},
+      {"", SIGABRT, "Signal SIGABRT sent by process {n}\ncall stack:\n{*}", -1, SIGABRT},
+      {"", SIGQUIT, "", -1, SIGQUIT},
+      {"", SIGUSR1, "", -1, SIGUSR1},
+      {"", SIGUSR2, "", -1, SIGUSR2},
+      {"", SIGALRM, "", -1, SIGALRM},
+      {"", SIGVTALRM, "", -1, SIGVTALRM},
+      {"", SIGPROF, "", -1, SIGPROF},
+      {"", SIGXCPU, "", -1, SIGXCPU},
+      {"", SIGXFSZ, "", -1, SIGXFSZ},
+      {"", SIGTRAP, "", -1, SIGTRAP},
+      {"", SIGSYS, "", -1, SIGSYS},
+      {"", SIGIO, "", -1, SIGIO},
+      {"", SIGPWR, "", -1, SIGPWR},
+      {"", SIGRTMIN, "", -1, SIGRTMIN},
+      {"", SIGRTMAX, "", -1, SIGRTMAX},
+      {"", SIGPIPE, "All 3 tests passed.\n", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sent_signal != 0 ? "signal " + std::to_string(c.sent_signal) : c.command);
+    Child child(
+        Spawn{.registry = "obeys", .sink = Stderr::terminal, .term = "xterm", .interactive = true});
+    ASSERT_TRUE(child.waitForError(obeys_name));
+    if (c.sent_signal != 0) {
+      ASSERT_EQ(kill(child.pid(), c.sent_signal), 0);
+    } else {
+      child.send(c.command + "\n");
+    }
+    const ChildResult run = child.finish();
+    expectNoSanitizerReport(run);
+    EXPECT_PRED2(matchesShape, visibleText(run.err, 80), c.screen) << run.err;
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    EXPECT_EQ(run.signal, c.end_signal);
+  }
+}
+
+// A terminal made narrower while the display is drawn: most terminals rewrap
+// the rows that no longer fit, some cut them. Either way the next drawing,
+// at the new width, replaces the old one whole.
+TEST(FrameProgress, ResizedTerminalGetsTheDisplayAtItsNewWidth) {
+  constexpr unsigned short narrower = 30;
+  const std::string redrawn = std::string(obeys_name.substr(0, narrower - 1)) + "\r\x1b[1A";
+  for (const Resizing how : {Resizing::rewraps, Resizing::cuts}) {
+    SCOPED_TRACE(how == Resizing::rewraps ? "rewraps" : "cuts");
+    Child child(
+        Spawn{.registry = "obeys", .sink = Stderr::terminal, .term = "xterm", .interactive = true});
+    ASSERT_TRUE(child.waitForError(obeys_name));
+    const std::size_t at = child.stopAndRead();
+    child.resizeTerminal(narrower);
+    child.resume();
+    ASSERT_TRUE(child.waitForError(redrawn));
+    child.send("write\n");
+    const ChildResult run = child.finish();
+    expectNoSanitizerReport(run);
+    const Resize resize{at, narrower, how};
+    EXPECT_EQ(visibleText(run.err, 80, {&resize, 1}),
+              "written with fprintf\nwritten with std::cerr\nwritten with std::clog\n"
+              "All 3 tests passed.\n")
+        << run.err;
+    EXPECT_EQ(run.exit_code, 0);
+  }
+}
+
 // Every row stays one column short of the width, so nothing wraps; the cut
 // falls between UTF-8 sequences ("→" is 3 bytes at column 42).
 TEST(FrameProgress, RowsAreCutToTheTerminalWidth) {
@@ -187,6 +280,31 @@ TEST(FrameProgress, FitColumnsCutsBetweenCodePointsAndCountsWideOnesTwice) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(quarn_selfcheck::progress::fitColumns(c.text, c.columns, c.max_bytes), c.fitted);
+  }
+}
+
+TEST(FrameScreenModel, ResizesByRewrappingOrCutting) {
+  struct Case {
+    std::string_view bytes;
+    Resize resize;
+    std::string_view shown;
+  };
+  const Case cases[] = {
+      // Two rows of 6 and 8 cells made 4 wide, the cursor at the end of the
+      // second: rewrapped, the second line takes two rows and "\r\x1b[1A"
+      // reaches only the first of them.
+      {"top\nabcdef\r\nghijklmn\r\x1b[1A\x1b[Jz", {20, 4, Resizing::rewraps}, "top\nabcdef\nz\n"},
+      {"top\nabcdef\r\nghijklmn\r\x1b[1A\x1b[Jz", {20, 4, Resizing::cuts}, "top\nz\n"},
+      // The cursor at the start of a line keeps its place in the line.
+      {"top\nabcdef\r\nghijklmn\r\x1b[1A\r\x1b[Jz", {25, 4, Resizing::rewraps}, "top\nz\n"},
+      {"top\nabcdef\r\nghijklmn\r\x1b[1A\r\x1b[Jz", {25, 4, Resizing::cuts}, "top\nz\n"},
+      // A full row at the new width: the cursor waits at its margin.
+      {"abcd\rx", {4, 2, Resizing::rewraps}, "abxd\n"},
+      {"abcdx", {4, 2, Resizing::rewraps}, "abcdx\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(visibleText(c.bytes, 80, {&c.resize, 1}), c.shown);
   }
 }
 
