@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "child_process.hpp"
 
@@ -162,17 +164,27 @@ TEST(FrameProgress, EveryWayOutWhileDrawnLeavesOnlyItsOwnText) {
       {"", SIGRTMAX, "", -1, SIGRTMAX},
       {"", SIGPIPE, "All 3 tests passed.\n", 0, 0},
   };
-  for (const Case& c : cases) {
+  // All at once: each run waits 200 ms for its first drawing.
+  std::vector<std::unique_ptr<Child>> children;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    children.push_back(std::make_unique<Child>(Spawn{
+        .registry = "obeys", .sink = Stderr::terminal, .term = "xterm", .interactive = true}));
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
     SCOPED_TRACE(c.sent_signal != 0 ? "signal " + std::to_string(c.sent_signal) : c.command);
-    Child child(
-        Spawn{.registry = "obeys", .sink = Stderr::terminal, .term = "xterm", .interactive = true});
+    Child& child = *children[i];
     ASSERT_TRUE(child.waitForError(obeys_name));
     if (c.sent_signal != 0) {
       ASSERT_EQ(kill(child.pid(), c.sent_signal), 0);
     } else {
       child.send(c.command + "\n");
     }
-    const ChildResult run = child.finish();
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.sent_signal != 0 ? "signal " + std::to_string(c.sent_signal) : c.command);
+    const ChildResult run = children[i]->finish();
     expectNoSanitizerReport(run);
     EXPECT_PRED2(matchesShape, visibleText(run.err, 80), c.screen) << run.err;
     EXPECT_EQ(run.exit_code, c.exit_code);
