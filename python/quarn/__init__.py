@@ -5,27 +5,28 @@ Points are ``HomVec4`` (four float64 homogeneous coordinates), transforms are
 same bits as the C++ library's: sums run in a fixed order and every operation
 is rounded on its own.
 
-Point clouds are numpy arrays of shape (N, 4), dtype float64, one point per
-row. The batch operations ``apply``, ``normalize``, ``cartesian3`` and
-``fs_distance_batch`` read such an array in place when it is C-contiguous,
-release the GIL while they run, and give element for element the bits of the
-scalar operations. ``quarn.dask`` runs them over dask arrays (import it on its
-own: ``import quarn.dask``).
+Point clouds are numpy arrays of dtype float64, one point per row: shape
+(N, 4) for homogeneous rows, (N, 3) for Cartesian points (w = 1). The batch
+operations ``apply``, ``normalize``, ``cartesian3`` and ``fs_distance_batch``
+read a C-contiguous (N, 4) array in place, release the GIL while they run,
+and give element for element the bits of the scalar operations.
+``quarn.dask`` runs them over dask arrays (import it on its own:
+``import quarn.dask``); the functions themselves pickle, so they also go
+straight to ``multiprocessing``, ``concurrent.futures`` and Dask's
+``map_blocks``.
 
-Bad input raises TypeError (a wrong type or dtype) or ValueError (a wrong
-shape, length, layout or an ``out`` that overlaps an input) before any work
-is done.
+Units: distances in metres (``R_ETERIA_M``; ``R_ETERIA_KM`` is the same
+radius in kilometres), angles in radians, except ``null_fluid_density``,
+which takes degrees, and ``order_chaos_angle``, which returns degrees.
+
+Bad input raises TypeError (a wrong type or dtype, a value that is not a
+real number) or ValueError (a wrong shape, length, layout or an ``out`` that
+overlaps an input) before any work is done.
 """
 
-from ._quarn import __version__  # noqa: F401
-from ._quarn import (
-    R_ETERIA_KM,
-    W_EPS,
-    AffineCard,
-    HomVec4,
-    PGL4,
-    PlanetScale,
-    TrajectoryClass,
+# _pickling teaches pickle, copy and Dask the classes and their methods.
+from . import _functions, _pickling, _quarn  # noqa: F401
+from ._functions import (
     apply,
     cartesian3,
     cordic_inv_sqrt,
@@ -41,12 +42,41 @@ from ._quarn import (
     translate,
     w_from_distance,
 )
+from ._quarn import PGL4, R_ETERIA_KM, W_EPS, HomVec4, PlanetScale
+from ._quarn import __version__  # noqa: F401
+from ._types import AffineCard, InverseReport, TrajectoryClass
+
+R_ETERIA_M = _quarn.planet_scale_etheria().radius
+"""Radius of the reference planet etheria, in metres: 5838400.0 (the same as
+``R_ETERIA_KM`` = 5838.4 km, and as ``PlanetScale.etheria().radius``)."""
+
+
+def _public(function, owner=None, name=None):
+    """Names `function` as quarn's (as the static method `name` of `owner`
+    when given), so that pickle, help() and error messages find it there."""
+    function.__module__ = __name__
+    if owner is not None:
+        function.__name__ = name
+        function.__qualname__ = f"{owner.__name__}.{name}"
+        setattr(owner, name, staticmethod(function))
+
+
+_public(_functions._homvec4_from_cartesian, HomVec4, "from_cartesian")
+_public(_functions._pgl4_identity, PGL4, "identity")
+_public(_functions._pgl4_from_data, PGL4, "from_data")
+_public(_functions._pgl4_from_rows, PGL4, "from_rows")
+_public(_functions._pgl4_mul, PGL4, "mul")
+_public(_functions._planet_scale_etheria, PlanetScale, "etheria")
+_public(_functions._planet_scale_transit_angle, PlanetScale, "transit_angle")
+PlanetScale.TrajectoryClass = TrajectoryClass
 
 __all__ = [
     "R_ETERIA_KM",
+    "R_ETERIA_M",
     "W_EPS",
     "AffineCard",
     "HomVec4",
+    "InverseReport",
     "PGL4",
     "PlanetScale",
     "TrajectoryClass",
@@ -65,3 +95,22 @@ __all__ = [
     "translate",
     "w_from_distance",
 ]
+
+for _function in (
+    apply,
+    cartesian3,
+    cordic_inv_sqrt,
+    fs_distance,
+    fs_distance_batch,
+    normalize,
+    null_fluid_density,
+    operational_time,
+    order_chaos_angle,
+    rotate_z,
+    s_from_w,
+    scale,
+    translate,
+    w_from_distance,
+):
+    _public(_function)
+del _function

@@ -1,9 +1,9 @@
 """quarn's batch operations over dask arrays.
 
-Each function takes point clouds as dask arrays (or anything
-``dask.array.asarray`` accepts) of shape (N, 4) and dtype float64, one point
-per row, and returns a lazy dask array. The rows may be chunked in any way;
-the columns are rechunked into one chunk of 4 when they are split. Every row
+Each function takes point clouds as dask arrays (or numpy arrays) of dtype
+float64, one point per row, of shape (N, 4), or (N, 3) for Cartesian points
+(w = 1), and returns a lazy dask array. The rows may be chunked in any way;
+the columns are rechunked into one chunk when they are split. Every row
 is computed by the same kernel code as the in-memory call, on its own, so the
 result has the bits of ``quarn.apply`` and its kin over the whole array,
 whatever the chunking and whichever scheduler (threaded, processes,
@@ -11,12 +11,16 @@ distributed) computes it.
 
 Shapes and dtypes are checked here, when the graph is built, with the same
 TypeError and ValueError as the in-memory calls; arrays of unknown length are
-checked chunk by chunk when they are computed.
+checked chunk by chunk when they are computed. Equal arguments give equal
+graph names (a PGL4 has a Dask token of its bits), so Dask reuses results.
+
+The in-memory functions pickle too, so ``x.map_blocks(quarn.normalize)``
+also works with every scheduler; these functions add the checks, the output
+chunks and the (N, 3) and single-point forms.
 """
 
 import dask.array as da
 import numpy as np
-from dask.base import tokenize
 
 from . import _quarn
 
@@ -26,7 +30,8 @@ _FLOAT64 = np.dtype(np.float64)
 
 
 def _points(x, op, name):
-    """x as a dask array of (N, 4) float64 rows whose columns form one chunk."""
+    """x as a dask array of (N, 4) or (N, 3) float64 rows whose columns form
+    one chunk."""
     if not isinstance(x, da.Array):
         if not hasattr(x, "shape") or not hasattr(x, "dtype"):
             raise TypeError(
@@ -39,10 +44,12 @@ def _points(x, op, name):
             f"{op}: {name} must have dtype float64 (native byte order), not {x.dtype}; "
             f"convert it with {name}.astype(numpy.float64)"
         )
-    if x.ndim != 2 or x.shape[1] != 4:
-        raise ValueError(f"{op}: {name} must have shape (N, 4), not {x.shape}")
+    if x.ndim != 2 or x.shape[1] not in (3, 4):
+        raise ValueError(
+            f"{op}: {name} must have shape (N, 4), or (N, 3) for Cartesian points, not {x.shape}"
+        )
     if len(x.chunks[1]) != 1:
-        x = x.rechunk({1: 4})
+        x = x.rechunk({1: x.shape[1]})
     return x
 
 
@@ -63,7 +70,21 @@ def _fs_distance_block(a, b):
 
 
 def apply(m, x):
-    """m (a PGL4) applied to every row of x; a dask array of shape (N, 4)."""
+    """A transform applied to every point of a cloud.
+
+    Parameters
+    ----------
+    m : PGL4
+        The transform.
+    x : dask.array.Array or numpy.ndarray
+        The cloud: shape (N, 4) or (N, 3) (w = 1), dtype float64.
+
+    Returns
+    -------
+    dask.array.Array
+        Shape (N, 4), dtype float64, chunked like the rows of x: the bits of
+        ``quarn.apply(m, x)``.
+    """
     if not isinstance(m, _quarn.PGL4):
         raise TypeError(f"quarn.dask.apply: m must be a quarn.PGL4, not {type(m).__name__}")
     x = _points(x, "quarn.dask.apply", "x")
@@ -72,25 +93,49 @@ def apply(m, x):
         x,
         m,
         dtype=_FLOAT64,
+        chunks=(x.chunks[0], (4,)),
         meta=np.empty((0, 4), dtype=_FLOAT64),
-        name="quarn-apply-" + tokenize(x, m.data.tobytes()),
+        name="quarn-apply",
     )
 
 
 def normalize(x):
-    """HomVec4.normalize of every row of x; a dask array of shape (N, 4)."""
+    """Every point of a cloud scaled to unit length.
+
+    Parameters
+    ----------
+    x : dask.array.Array or numpy.ndarray
+        The cloud: shape (N, 4) or (N, 3) (w = 1), dtype float64.
+
+    Returns
+    -------
+    dask.array.Array
+        Shape (N, 4), dtype float64: the bits of ``quarn.normalize(x)``.
+    """
     x = _points(x, "quarn.dask.normalize", "x")
     return da.map_blocks(
         _normalize_block,
         x,
         dtype=_FLOAT64,
+        chunks=(x.chunks[0], (4,)),
         meta=np.empty((0, 4), dtype=_FLOAT64),
-        name="quarn-normalize-" + tokenize(x),
+        name="quarn-normalize",
     )
 
 
 def cartesian3(x):
-    """HomVec4.cartesian3 of every row of x; a dask array of shape (N, 3)."""
+    """The Cartesian coordinates of every point of a cloud.
+
+    Parameters
+    ----------
+    x : dask.array.Array or numpy.ndarray
+        The cloud: shape (N, 4) or (N, 3) (w = 1), dtype float64.
+
+    Returns
+    -------
+    dask.array.Array
+        Shape (N, 3), dtype float64: the bits of ``quarn.cartesian3(x)``.
+    """
     x = _points(x, "quarn.dask.cartesian3", "x")
     return da.map_blocks(
         _cartesian3_block,
@@ -98,16 +143,60 @@ def cartesian3(x):
         dtype=_FLOAT64,
         chunks=(x.chunks[0], (3,)),
         meta=np.empty((0, 3), dtype=_FLOAT64),
-        name="quarn-cartesian3-" + tokenize(x),
+        name="quarn-cartesian3",
     )
 
 
-def fs_distance(a, b):
-    """fs_distance of the rows of a and b; a dask array of shape (N,).
+def _single_point(p):
+    """p as one (x, y, z, w) point when it is a HomVec4 or 4 or 3 numbers,
+    else None."""
+    if isinstance(p, _quarn.HomVec4):
+        return p
+    if isinstance(p, da.Array) or (hasattr(p, "ndim") and p.ndim != 1):
+        return None
+    try:
+        values = np.asarray(p)
+    except (TypeError, ValueError):
+        return None
+    if values.shape == (4,):
+        return _quarn.HomVec4(values)
+    if values.shape == (3,):
+        return _quarn.HomVec4.from_cartesian(values)
+    return None
 
-    a and b must have the same number of rows; when their row chunks differ,
-    b is rechunked like a.
+
+def fs_distance(a, b):
+    """The Fubini-Study distance between the points of two clouds, row by row.
+
+    Parameters
+    ----------
+    a, b : dask.array.Array or numpy.ndarray or HomVec4
+        Clouds of shape (N, 4) or (N, 3) (w = 1), dtype float64, with the same
+        number of rows (when their row chunks differ, b is rechunked like a);
+        or either one a single point (a HomVec4, or 4 or 3 numbers), measured
+        against every row of the other.
+
+    Returns
+    -------
+    dask.array.Array
+        Shape (N,), dtype float64, in radians: the bits of
+        ``quarn.fs_distance_batch(a, b)``.
     """
+    single_a, single_b = _single_point(a), _single_point(b)
+    if single_a is not None and single_b is not None:
+        raise ValueError("quarn.dask.fs_distance: a or b must be a point cloud")
+    if single_a is not None or single_b is not None:
+        cloud = _points(b if single_a is not None else a, "quarn.dask.fs_distance",
+                        "b" if single_a is not None else "a")
+        args = (single_a, cloud) if single_a is not None else (cloud, single_b)
+        return da.map_blocks(
+            _fs_distance_block,
+            *args,
+            dtype=_FLOAT64,
+            drop_axis=1,
+            meta=np.empty((0,), dtype=_FLOAT64),
+            name="quarn-fs-distance",
+        )
     a = _points(a, "quarn.dask.fs_distance", "a")
     b = _points(b, "quarn.dask.fs_distance", "b")
     if a.chunks[0] != b.chunks[0]:
@@ -129,5 +218,5 @@ def fs_distance(a, b):
         dtype=_FLOAT64,
         drop_axis=1,
         meta=np.empty((0,), dtype=_FLOAT64),
-        name="quarn-fs-distance-" + tokenize(a, b),
+        name="quarn-fs-distance",
     )

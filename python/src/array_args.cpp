@@ -110,15 +110,72 @@ PointsArg pointsArgument(py::handle object, const char* op, const char* name) {
                          " must have dtype float64 (native byte order), not " + dtypeText(array) +
                          "; convert it with numpy.asarray(" + name + ", dtype=numpy.float64)");
   }
-  if (array.ndim() != 2 || array.shape(1) != 4) {
-    throw py::value_error(std::string(op) + ": " + name + " must have shape (N, 4), not " +
+  if (array.ndim() != 2 || (array.shape(1) != 4 && array.shape(1) != 3)) {
+    throw py::value_error(std::string(op) + ": " + name +
+                          " must have shape (N, 4), or (N, 3) for Cartesian points, not " +
                           shapeText(array));
   }
   arg.rows = static_cast<std::size_t>(array.shape(0));
+  arg.cartesian = array.shape(1) == 3;
   arg.base = static_cast<const char*>(array.data());
   arg.row_stride = array.strides(0);
   arg.column_stride = array.strides(1);
-  arg.borrowed = cContiguous(array) && address(array.data()) % alignof(quarn_kernel::HomVec4) == 0;
+  arg.borrowed = !arg.cartesian && cContiguous(array) &&
+                 address(array.data()) % alignof(quarn_kernel::HomVec4) == 0;
+  return arg;
+}
+
+PointsOrPoint pointsOrPoint(py::handle object, const char* op, const char* name) {
+  PointsOrPoint arg;
+  if (py::isinstance<quarn_kernel::HomVec4>(object)) {
+    arg.single = true;
+    arg.point = object.cast<quarn_kernel::HomVec4>();
+    return arg;
+  }
+  const bool is_array = py::isinstance<py::array>(object);
+  if (is_array && py::reinterpret_borrow<py::array>(object).ndim() == 2) {
+    arg.cloud = pointsArgument(object, op, name);
+    return arg;
+  }
+  // Anything else must be one point; a list of points is refused below as
+  // pointsArgument refuses it, since converting it would copy a whole cloud.
+  py::object candidate = py::reinterpret_borrow<py::object>(object);
+  if (!is_array) {
+    try {
+      candidate = py::module_::import("numpy").attr("asarray")(object);
+    } catch (py::error_already_set& error) {
+      if (!error.matches(PyExc_TypeError) && !error.matches(PyExc_ValueError)) {
+        throw;
+      }
+      candidate = py::none();
+    }
+  }
+  py::array array;
+  bool one_point = false;
+  if (py::isinstance<py::array>(candidate)) {
+    array = py::reinterpret_borrow<py::array>(candidate);
+    one_point = array.ndim() == 1 && (array.shape(0) == 4 || array.shape(0) == 3);
+  }
+  if (!one_point) {
+    if (is_array) {
+      throw py::value_error(std::string(op) + ": " + name +
+                            " must have shape (N, 4), (N, 3), (4,) or (3,), not " +
+                            shapeText(array));
+    }
+    throw py::type_error(std::string(op) + ": " + name +
+                         " must be a numpy.ndarray of float64 with shape (N, 4) or (N, 3), or "
+                         "one point (a HomVec4 or 4 or 3 numbers), not " +
+                         typeName(object));
+  }
+  std::array<double, 4> c{0.0, 0.0, 0.0, 1.0};
+  const std::string what = std::string(op) + ": " + name;
+  if (array.shape(0) == 4) {
+    readFixed(array, {4}, c.data(), what.c_str());
+  } else {
+    readFixed(array, {3}, c.data(), what.c_str());
+  }
+  arg.single = true;
+  arg.point = quarn_kernel::HomVec4{c[0], c[1], c[2], c[3]};
   return arg;
 }
 
@@ -127,11 +184,12 @@ std::span<const quarn_kernel::HomVec4> PointsArg::rowsAt(
   if (borrowed) {
     return {reinterpret_cast<const quarn_kernel::HomVec4*>(base) + first, count};
   }
+  const std::size_t columns = cartesian ? 3 : 4;
   for (std::size_t i = 0; i < count; ++i) {
     const char* row = base + static_cast<py::ssize_t>(first + i) * row_stride;
     // memcpy: a misaligned double is read without undefined behaviour.
-    std::array<double, 4> c{};
-    for (std::size_t k = 0; k < 4; ++k) {
+    std::array<double, 4> c{0.0, 0.0, 0.0, 1.0};
+    for (std::size_t k = 0; k < columns; ++k) {
       std::memcpy(&c[k], row + static_cast<py::ssize_t>(k) * column_stride, sizeof(double));
     }
     buffer[i] = quarn_kernel::HomVec4{c[0], c[1], c[2], c[3]};
@@ -199,13 +257,21 @@ void readFixed(py::handle object, std::initializer_list<py::ssize_t> shape, doub
                const char* what) {
   py::array array;
   try {
-    array = py::module_::import("numpy").attr("asarray")(object, py::arg("dtype") = "float64");
+    array = py::module_::import("numpy").attr("asarray")(object);
   } catch (py::error_already_set& error) {
+    // Ragged nesting: not numbers of any one shape.
     if (!error.matches(PyExc_TypeError) && !error.matches(PyExc_ValueError)) {
       throw;
     }
-    throw py::type_error(std::string(what) + " must be numbers of shape " + shapeText(shape) +
+    throw py::type_error(std::string(what) + " must be real numbers of shape " + shapeText(shape) +
                          ": " + py::str(error.value()).cast<std::string>());
+  }
+  const py::dtype dtype = array.dtype();
+  const char kind = dtype.kind();
+  if (!(kind == 'b' || kind == 'i' || kind == 'u' || (kind == 'f' && dtype.itemsize() <= 8))) {
+    throw py::type_error(
+        std::string(what) + " must be real numbers of shape " + shapeText(shape) + ", not " +
+        (array.ndim() > 0 ? "an array of dtype " + dtypeText(array) : typeName(object)));
   }
   const std::vector<py::ssize_t> dims(shape);
   bool same_shape = array.ndim() == static_cast<py::ssize_t>(dims.size());
@@ -216,7 +282,7 @@ void readFixed(py::handle object, std::initializer_list<py::ssize_t> shape, doub
     throw py::value_error(std::string(what) + " must have shape " + shapeText(shape) + ", not " +
                           shapeText(array));
   }
-  const auto contiguous = py::array_t<double, py::array::c_style>::ensure(array);
+  const py::array_t<double, py::array::c_style | py::array::forcecast> contiguous(array);
   std::memcpy(destination, contiguous.data(),
               static_cast<std::size_t>(contiguous.size()) * sizeof(double));
 }

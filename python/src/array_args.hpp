@@ -3,8 +3,9 @@
 // The batch operations read the caller's (N, 4) float64 array in place when
 // it is C-contiguous and 16-byte aligned (the layout and alignment of
 // HomVec4); any other float64 array of that shape (strided, Fortran-ordered,
-// misaligned) is read block by block through a small aligned buffer, so even
-// a huge memory-mapped cloud is never copied whole. No other dtype is
+// misaligned) and any (N, 3) float64 array of Cartesian points (w = 1) is
+// read block by block through a small aligned buffer, so even a huge
+// memory-mapped cloud is never copied whole. No other dtype is
 // converted: a silent conversion would hide a copy of the whole cloud. An
 // `out` array is written in place, so it must already have the exact shape
 // and layout. Every check raises TypeError or ValueError before the kernel
@@ -40,6 +41,7 @@ struct PointsArg {
   py::array caller;       // the array as the caller gave it
   bool borrowed = false;  // true when the kernel reads `caller` in place
   std::size_t rows = 0;
+  bool cartesian = false;      // (N, 3): x, y, z of the points (x, y, z, 1)
   const char* base = nullptr;  // the caller's first point
   py::ssize_t row_stride = 0;  // bytes, as numpy gives them (any sign)
   py::ssize_t column_stride = 0;
@@ -57,6 +59,16 @@ inline constexpr std::size_t block_rows = std::size_t{1} << 15;
 
 // `op` names the Python function ("quarn.apply"), `name` the argument.
 [[nodiscard]] PointsArg pointsArgument(py::handle object, const char* op, const char* name);
+
+// An argument that is a point cloud or a single point: a HomVec4, or an
+// array-like of 4 (x, y, z, w) or 3 (x, y, z; w = 1) real numbers. A single
+// point is converted from any real dtype, as it is copied anyway.
+struct PointsOrPoint {
+  bool single = false;
+  quarn_kernel::HomVec4 point{};  // when single
+  PointsArg cloud;                // otherwise
+};
+[[nodiscard]] PointsOrPoint pointsOrPoint(py::handle object, const char* op, const char* name);
 
 // `out` of a batch operation: None gives a new C-contiguous float64 array of
 // `shape`; otherwise the caller's array, which must be a writable,
@@ -76,9 +88,11 @@ bool checkOutAgainstInput(const py::array& out, const PointsArg& in, const char*
 [[nodiscard]] py::array alignedEmpty(std::initializer_list<py::ssize_t> shape,
                                      std::size_t alignment);
 
-// Small fixed-size inputs (a point's three coordinates, a matrix's 16 values
-// or 4x4 rows) are copied anyway, so any array-like of numbers of exactly
-// `shape` is accepted and converted to float64; `what` names it in errors.
+// Small fixed-size inputs (a point's coordinates, a matrix's 16 values or 4x4
+// rows) are copied anyway, so any array-like of real numbers (booleans,
+// integers, floating point of at most 64 bits) of exactly `shape` is
+// accepted and converted to float64; anything else raises TypeError, a wrong
+// shape ValueError. `what` names the argument in errors.
 void readFixed(py::handle object, std::initializer_list<py::ssize_t> shape, double* destination,
                const char* what);
 

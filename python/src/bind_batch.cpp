@@ -1,7 +1,8 @@
-// The batch operations on numpy arrays: quarn.apply, quarn.normalize,
-// quarn.cartesian3 and quarn.fs_distance_batch. Each checks its arguments
-// completely (see array_args.hpp), then runs the library's batch operation
-// with the GIL released, so other Python threads run meanwhile.
+// The batch operations on numpy arrays, behind quarn.apply, quarn.normalize,
+// quarn.cartesian3 and quarn.fs_distance_batch (the package wraps them in
+// Python functions). Each checks its arguments completely (see
+// array_args.hpp), then runs the library's batch operation with the GIL
+// released, so other Python threads run meanwhile.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
@@ -9,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "array_args.hpp"
@@ -98,31 +100,77 @@ py::array cartesian3(const py::object& points, const py::object& out_arg) {
   return out;
 }
 
+// One side of fs_distance_batch: the rows of a cloud, or one point repeated
+// for every row of the other side (numpy's broadcasting of a single point or
+// of a cloud of one row).
+class DistanceSide {
+ public:
+  DistanceSide(const PointsOrPoint& side, std::size_t rows) : cloud_(side.cloud) {
+    if (side.single || side.cloud.rows == 1) {
+      broadcast_ = true;
+      HomVec4 point = side.point;
+      if (!side.single) {
+        // Read now, before out is written.
+        point = side.cloud.rowsAt(0, 1, &point)[0];
+      }
+      repeated_.assign(std::min(rows, block_rows), point);
+    } else {
+      buffer_ = bufferFor(side.cloud);
+    }
+  }
+
+  // Whether the kernel can read the whole cloud in place in one call.
+  [[nodiscard]] bool borrowed() const { return !broadcast_ && cloud_.borrowed; }
+
+  // Rows [first, first + count); count is at most block_rows unless borrowed.
+  [[nodiscard]] std::span<const HomVec4> rows(std::size_t first, std::size_t count) {
+    if (broadcast_) {
+      return std::span<const HomVec4>(repeated_).first(count);
+    }
+    return cloud_.rowsAt(first, count, buffer_.data());
+  }
+
+ private:
+  const PointsArg& cloud_;
+  bool broadcast_ = false;
+  std::vector<HomVec4> repeated_;
+  std::vector<HomVec4> buffer_;
+};
+
 py::array fsDistanceBatch(const py::object& a_arg, const py::object& b_arg,
                           const py::object& out_arg) {
-  const PointsArg a = pointsArgument(a_arg, "quarn.fs_distance_batch", "a");
-  const PointsArg b = pointsArgument(b_arg, "quarn.fs_distance_batch", "b");
-  if (a.rows != b.rows) {
-    throw py::value_error(
-        "quarn.fs_distance_batch: a and b must have the same number of rows, not " +
-        std::to_string(a.rows) + " and " + std::to_string(b.rows));
+  const char* op = "quarn.fs_distance_batch";
+  const PointsOrPoint a = pointsOrPoint(a_arg, op, "a");
+  const PointsOrPoint b = pointsOrPoint(b_arg, op, "b");
+  const std::size_t a_rows = a.single ? 1 : a.cloud.rows;
+  const std::size_t b_rows = b.single ? 1 : b.cloud.rows;
+  if (a_rows != b_rows && a_rows != 1 && b_rows != 1) {
+    throw py::value_error(std::string(op) +
+                          ": a and b must have the same number of rows, or one of them a single "
+                          "point, not " +
+                          std::to_string(a_rows) + " and " + std::to_string(b_rows));
   }
-  py::array out = outArgument(out_arg, "quarn.fs_distance_batch", {rowsOf(a)}, alignof(double));
-  checkOutAgainstInput(out, a, "quarn.fs_distance_batch", "a", false);
-  checkOutAgainstInput(out, b, "quarn.fs_distance_batch", "b", false);
+  const std::size_t rows = a_rows == 1 ? b_rows : a_rows;
+  py::array out = outArgument(out_arg, op, {static_cast<py::ssize_t>(rows)}, alignof(double));
+  if (!a.single) {
+    checkOutAgainstInput(out, a.cloud, op, "a", false);
+  }
+  if (!b.single) {
+    checkOutAgainstInput(out, b.cloud, op, "b", false);
+  }
   auto* result = static_cast<double*>(out.mutable_data());
-  std::vector<HomVec4> a_buffer = bufferFor(a);
-  std::vector<HomVec4> b_buffer = bufferFor(b);
+  DistanceSide a_side(a, rows);
+  DistanceSide b_side(b, rows);
   {
     const py::gil_scoped_release release;
-    if (a.borrowed && b.borrowed) {
-      quarn_kernel::fsDistance(a.rowsAt(0, a.rows, nullptr), b.rowsAt(0, b.rows, nullptr),
-                               {result, a.rows});
+    if (a_side.borrowed() && b_side.borrowed()) {
+      // One call over the whole clouds, as the C++ batch operation runs.
+      quarn_kernel::fsDistance(a_side.rows(0, rows), b_side.rows(0, rows), {result, rows});
     } else {
-      for (std::size_t first = 0; first < a.rows; first += block_rows) {
-        const std::size_t count = std::min(block_rows, a.rows - first);
-        quarn_kernel::fsDistance(a.rowsAt(first, count, a_buffer.data()),
-                                 b.rowsAt(first, count, b_buffer.data()), {result + first, count});
+      for (std::size_t first = 0; first < rows; first += block_rows) {
+        const std::size_t count = std::min(block_rows, rows - first);
+        quarn_kernel::fsDistance(a_side.rows(first, count), b_side.rows(first, count),
+                                 {result + first, count});
       }
     }
   }
@@ -132,24 +180,14 @@ py::array fsDistanceBatch(const py::object& a_arg, const py::object& b_arg,
 }  // namespace
 
 void bindBatch(py::module_& module) {
-  module.def("apply", &apply, py::arg("m"), py::arg("points"), py::arg("out") = py::none(),
-             "m applied to every row of points, an (N, 4) float64 array; returns out, of shape "
-             "(N, 4). points is read in place when C-contiguous (and 16-byte aligned), else "
-             "block by block. out may be points itself; otherwise it shares no memory with it.");
-  module.def("normalize", &normalize, py::arg("points"), py::arg("out") = py::none(),
-             "HomVec4.normalize of every row of points, an (N, 4) float64 array; returns out, "
-             "of shape (N, 4). out may be points itself; otherwise it shares no memory with it.");
-  module.def("cartesian3", &cartesian3, py::arg("points"), py::arg("out") = py::none(),
-             "HomVec4.cartesian3 of every row of points, an (N, 4) float64 array; returns out, "
-             "of shape (N, 3), which shares no memory with points.");
+  module.def("apply", &apply, py::arg("m"), py::arg("points"), py::arg("out") = py::none());
+  module.def("normalize", &normalize, py::arg("points"), py::arg("out") = py::none());
+  module.def("cartesian3", &cartesian3, py::arg("points"), py::arg("out") = py::none());
   module.def("fs_distance_batch", &fsDistanceBatch, py::arg("a"), py::arg("b"),
-             py::arg("out") = py::none(),
-             "fs_distance of the rows of a and b, two (N, 4) float64 arrays; returns out, of "
-             "shape (N,), which shares no memory with a or b.");
-  module.def(
-      "_batch_path",
-      [] { return quarn_kernel::detail::batchPathName(quarn_kernel::detail::chosenBatchPath()); },
-      "The vector unit the batch operations run on (it changes no bit of the results).");
+             py::arg("out") = py::none());
+  module.def("_batch_path", [] {
+    return quarn_kernel::detail::batchPathName(quarn_kernel::detail::chosenBatchPath());
+  });
 }
 
 }  // namespace quarn_python

@@ -1,4 +1,4 @@
-// quarn.HomVec4, quarn.AffineCard and quarn.W_EPS.
+// quarn.HomVec4 and quarn.W_EPS (quarn.AffineCard is defined in Python).
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
@@ -7,13 +7,14 @@
 
 #include "array_args.hpp"
 #include "bindings.hpp"
+#include "python_types.hpp"
 #include "quarn/kernel/hom_vec4.hpp"
+#include "real_args.hpp"
 
 namespace quarn_python {
 
 namespace {
 
-using quarn_kernel::AffineCard;
 using quarn_kernel::HomVec4;
 
 std::string floatRepr(double v) {
@@ -26,69 +27,213 @@ py::array newArray(const double* values, py::ssize_t n) {
   return array;
 }
 
+// HomVec4(x, y, z, w) from four numbers, or HomVec4(xyzw) from one
+// array-like of four.
+HomVec4 construct(const py::object& x, const py::object& y, const py::object& z,
+                  const py::object& w) {
+  if (y.is_none() && z.is_none() && w.is_none()) {
+    std::array<double, 4> c{};
+    readFixed(x, {4}, c.data(), "HomVec4: xyzw");
+    return HomVec4{c[0], c[1], c[2], c[3]};
+  }
+  if (y.is_none() || z.is_none() || w.is_none()) {
+    throw py::type_error(
+        "HomVec4 takes four coordinates x, y, z, w or one array-like of four, not " +
+        std::to_string(1 + !y.is_none() + !z.is_none() + !w.is_none()) + " arguments");
+  }
+  return HomVec4{realScalar(x, "HomVec4", "x"), realScalar(y, "HomVec4", "y"),
+                 realScalar(z, "HomVec4", "z"), realScalar(w, "HomVec4", "w")};
+}
+
 }  // namespace
 
 void bindPoints(py::module_& module) {
   module.attr("W_EPS") = quarn_kernel::W_EPS;
 
-  py::enum_<AffineCard>(module, "AffineCard",
-                        "The four standard affine charts of RP^3: the points with w, x, y or z "
-                        "non-zero.")
-      .value("UW", AffineCard::UW)
-      .value("UX", AffineCard::UX)
-      .value("UY", AffineCard::UY)
-      .value("UZ", AffineCard::UZ);
+  module.def(
+      "homvec4_from_cartesian",
+      [](const py::object& c_arg) {
+        std::array<double, 3> c{};
+        readFixed(c_arg, {3}, c.data(), "HomVec4.from_cartesian: c");
+        return HomVec4::fromCartesian(c);
+      },
+      py::arg("c"));
 
-  py::class_<HomVec4>(module, "HomVec4",
-                      "A point of real projective 3-space as four homogeneous coordinates "
-                      "(float64). p and every non-zero multiple of p are the same point; any "
-                      "four values are accepted and nothing is kept normalised.")
-      .def(py::init([](double x, double y, double z, double w) {
-             return HomVec4{x, y, z, w};
-           }),
-           py::arg("x"), py::arg("y"), py::arg("z"), py::arg("w"))
-      .def_static(
-          "from_cartesian",
-          [](const py::object& c) {
-            std::array<double, 3> xyz{};
-            readFixed(c, {3}, xyz.data(), "HomVec4.from_cartesian: c");
-            return HomVec4::fromCartesian(xyz);
-          },
-          py::arg("c"), "(x, y, z, 1) from three Cartesian coordinates.")
+  py::class_<HomVec4> cls(module, "HomVec4", R"doc(A point of real projective 3-space RP^3.
+
+Four homogeneous coordinates x, y, z, w, each a float64. p and every
+non-zero multiple of p, negative ones included, are the same point:
+(x, y, z, 1) is the ordinary point (x, y, z) and (x, y, z, 0) the point at
+infinity in direction (x, y, z). Any four values are accepted and nothing is
+kept normalised.
+
+Parameters
+----------
+x, y, z, w : float
+    The homogeneous coordinates (units are the caller's: metres, say).
+    Alternatively one argument, an array-like of 4 real numbers
+    ``(x, y, z, w)``, such as a row of an (N, 4) point cloud.
+
+Attributes
+----------
+x, y, z, w : float
+    The coordinates; they may be set.
+
+See Also
+--------
+HomVec4.from_cartesian : the point (x, y, z, 1).
+numpy.asarray : ``numpy.asarray(p)`` is the array ``[x, y, z, w]``.
+
+Notes
+-----
+Values pickle with every protocol and copy with every bit kept (-0.0 and
+NaN payloads included). ``==`` compares the four coordinates as floats
+(``HomVec4(1, 2, 3, 1) == HomVec4(2, 4, 6, 2)`` is False: use
+``is_same_point`` for equality of points).
+)doc");
+  cls.attr("__module__") = "quarn";
+  cls.def(py::init(&construct), py::arg("x"), py::arg("y") = py::none(), py::arg("z") = py::none(),
+          py::arg("w") = py::none(),
+          "__init__(self, /, x, y=None, z=None, w=None)\n--\n\n"
+          "Initialise from four coordinates or one array-like of four; see HomVec4.")
       // numpy leaves `array @ p` and the like to HomVec4, which refuses them,
       // instead of computing with numpy's own arithmetic.
       .def_property_readonly_static("__array_ufunc__", [](const py::object&) { return py::none(); })
-      .def_readwrite("x", &HomVec4::x)
-      .def_readwrite("y", &HomVec4::y)
-      .def_readwrite("z", &HomVec4::z)
-      .def_readwrite("w", &HomVec4::w)
+      .def_readwrite("x", &HomVec4::x, "x coordinate (float).")
+      .def_readwrite("y", &HomVec4::y, "y coordinate (float).")
+      .def_readwrite("z", &HomVec4::z, "z coordinate (float).")
+      .def_readwrite("w", &HomVec4::w, "w coordinate, the weight (float).")
       .def(
           "cartesian3",
           [](HomVec4 p) {
             const std::array<double, 3> c = p.cartesian3();
             return newArray(c.data(), 3);
           },
-          "Cartesian coordinates (x/w, y/w, z/w) as a float64 array of shape (3,). A point "
-          "with |w| < W_EPS lies at infinity and gives its direction (x, y, z) / norm() "
-          "instead, or zeros when the norm is below 1e-15.")
-      .def("norm", &HomVec4::norm, "Euclidean length of the 4-vector, w included.")
-      .def("normalize", &HomVec4::normalize,
-           "The representative of unit length, or (0, 0, 0, 1) when the norm is below 1e-15.")
-      .def("dot", &HomVec4::dot, py::arg("b"), "((x*bx + y*by) + z*bz) + w*bw.")
+          R"doc(cartesian3(self, /)
+--
+
+The Cartesian coordinates of the point.
+
+Returns
+-------
+numpy.ndarray
+    Shape (3,), dtype float64: ``(x/w, y/w, z/w)``, in the units of the
+    coordinates.
+
+Notes
+-----
+A point with ``|w| < W_EPS`` (1e-6) lies at infinity and gives its
+direction ``(x, y, z) / norm()`` instead, or zeros when the norm is below
+1e-15.
+)doc")
+      .def("norm", &HomVec4::norm, R"doc(norm(self, /)
+--
+
+The Euclidean length of the 4-vector, w included.
+
+Returns
+-------
+float
+    ``sqrt(((x*x + y*y) + z*z) + w*w)``, in the units of the coordinates.
+)doc")
+      .def("normalize", &HomVec4::normalize, R"doc(normalize(self, /)
+--
+
+The representative of unit length.
+
+Returns
+-------
+HomVec4
+    ``self / norm()``, or (0, 0, 0, 1) when the norm is below 1e-15.
+
+See Also
+--------
+quarn.normalize : the same for every row of an (N, 4) array.
+)doc")
+      .def("dot", &HomVec4::dot, py::arg("b"), R"doc(dot(self, /, b)
+--
+
+The dot product of the two 4-vectors.
+
+Parameters
+----------
+b : HomVec4
+    The other point.
+
+Returns
+-------
+float
+    ``((x*b.x + y*b.y) + z*b.z) + w*b.w``, each operation rounded on its
+    own.
+)doc")
       .def("is_same_point", &HomVec4::isSamePoint, py::arg("b"), py::arg("tol"),
-           "True when the absolute cosine between the 4-vectors exceeds 1 - tol; a norm below "
-           "tol on either side gives False.")
+           R"doc(is_same_point(self, /, b, tol)
+--
+
+Whether b is the same point of RP^3, up to a tolerance.
+
+Parameters
+----------
+b : HomVec4
+    The other point; any non-zero multiple of self counts as self.
+tol : float
+    Tolerance on the cosine of the angle between the 4-vectors
+    (dimensionless).
+
+Returns
+-------
+bool
+    True when ``|dot(b)| / (norm() * b.norm())`` exceeds ``1 - tol``;
+    False when either norm is below ``tol``.
+)doc")
       .def("is_antipodal_to", &HomVec4::isAntipodalTo, py::arg("b"), py::arg("tol"),
-           "is_same_point against -b: whether b is p or -p for the point p of self.")
-      .def("pick_best_card", &HomVec4::pickBestCard,
-           "The chart of the coordinate of largest magnitude; ties go to the earlier of w, x, "
-           "y, z.")
+           R"doc(is_antipodal_to(self, /, b, tol)
+--
+
+``is_same_point(-b, tol)``: whether b is self or its negative.
+
+Parameters
+----------
+b : HomVec4
+    The other point.
+tol : float
+    Tolerance on the cosine, as in ``is_same_point`` (dimensionless).
+
+Returns
+-------
+bool
+    The result of ``is_same_point`` against ``-b``.
+)doc")
       .def(
-          "to_array", [](HomVec4 p) { return newArray(&p.x, 4); },
-          "(x, y, z, w) as a float64 array of shape (4,).")
+          "pick_best_card", [](HomVec4 p) { return toPython(p.pickBestCard()); },
+          R"doc(pick_best_card(self, /)
+--
+
+The affine chart best suited to dehomogenise the point.
+
+Returns
+-------
+AffineCard
+    The chart of the coordinate of largest magnitude (``UW`` for w, ``UX``
+    for x, ...); ties go to the earlier of w, x, y, z.
+)doc")
+      .def(
+          "to_array", [](HomVec4 p) { return newArray(&p.x, 4); }, R"doc(to_array(self, /)
+--
+
+The coordinates as an array.
+
+Returns
+-------
+numpy.ndarray
+    Shape (4,), dtype float64: ``[x, y, z, w]``, a new array.
+)doc")
       .def(
           "__array__",
-          [](HomVec4 p, const py::object& dtype, const py::object& /*copy*/) {
+          [](HomVec4 p, const py::object& dtype, const py::object& copy) {
+            if (!copy.is_none() && !copy.cast<bool>()) {
+              throw py::value_error("a HomVec4 becomes a new array; copy=False cannot be kept");
+            }
             py::object array = newArray(&p.x, 4);
             return dtype.is_none() ? array : array.attr("astype")(dtype);
           },
@@ -97,19 +242,10 @@ void bindPoints(py::module_& module) {
           "__eq__",
           [](HomVec4 a, HomVec4 b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; },
           py::is_operator())
-      .def("__repr__",
-           [](HomVec4 p) {
-             return "HomVec4(" + floatRepr(p.x) + ", " + floatRepr(p.y) + ", " + floatRepr(p.z) +
-                    ", " + floatRepr(p.w) + ")";
-           })
-      .def(py::pickle([](HomVec4 p) { return py::make_tuple(p.x, p.y, p.z, p.w); },
-                      [](const py::tuple& t) {
-                        if (t.size() != 4) {
-                          throw py::value_error("HomVec4: pickled state must hold 4 values");
-                        }
-                        return HomVec4{t[0].cast<double>(), t[1].cast<double>(),
-                                       t[2].cast<double>(), t[3].cast<double>()};
-                      }));
+      .def("__repr__", [](HomVec4 p) {
+        return "HomVec4(" + floatRepr(p.x) + ", " + floatRepr(p.y) + ", " + floatRepr(p.z) + ", " +
+               floatRepr(p.w) + ")";
+      });
 }
 
 }  // namespace quarn_python

@@ -1,5 +1,7 @@
-// quarn.PlanetScale with its TrajectoryClass, and the field functions
-// quarn.null_fluid_density, quarn.order_chaos_angle, quarn.operational_time.
+// quarn.PlanetScale, and the implementations of its constructors and of the
+// field functions quarn.null_fluid_density, quarn.order_chaos_angle and
+// quarn.operational_time (the package wraps those in Python functions).
+// TrajectoryClass is defined in Python.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
@@ -12,9 +14,11 @@
 
 #include "array_args.hpp"
 #include "bindings.hpp"
+#include "python_types.hpp"
 #include "quarn/kernel/hom_vec4.hpp"
 #include "quarn/scale/field_functions.hpp"
 #include "quarn/scale/planet_scale.hpp"
+#include "real_args.hpp"
 
 namespace quarn_python {
 
@@ -22,31 +26,22 @@ namespace {
 
 using quarn_kernel::HomVec4;
 using quarn_scale::PlanetScale;
-using TrajectoryClass = PlanetScale::TrajectoryClass;
 
-bool isScalar(py::handle object) {
-  return py::module_::import("numpy").attr("ndim")(object).cast<int>() == 0;
-}
-
-// trajectory_class of a float is a TrajectoryClass; of an array-like, a uint8
-// array of the same shape holding the classes' values.
+// trajectory_class of a number is a TrajectoryClass; of an array-like, a
+// uint8 array of the same shape holding the classes' values.
 py::object trajectoryClass(const PlanetScale& planet, const py::object& s) {
-  if (isScalar(s)) {
-    double distance = 0.0;
-    try {
-      distance = s.cast<double>();
-    } catch (const py::cast_error&) {
-      throw py::type_error(
-          "PlanetScale.trajectory_class: s must be a number or an array-like of "
-          "numbers, not " +
-          typeName(s));
-    }
-    return py::cast(planet.trajectoryClass(distance));
+  const char* op = "PlanetScale.trajectory_class";
+  double distance = 0.0;
+  if (plainReal(s, distance)) {
+    return toPython(planet.trajectoryClass(distance));
   }
-  const auto distances = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(s);
-  if (!distances) {
-    throw py::error_already_set();
+  const py::array_t<double> values = realArray(s, op, "s");
+  if (values.ndim() == 0) {
+    return toPython(planet.trajectoryClass(*values.data()));
   }
+  // The constructors raise numpy's own error (MemoryError, say) when they
+  // fail.
+  const py::array_t<double, py::array::c_style | py::array::forcecast> distances(values);
   py::array_t<std::uint8_t> classes(
       std::vector<py::ssize_t>(distances.shape(), distances.shape() + distances.ndim()));
   const double* in = distances.data();
@@ -61,8 +56,8 @@ py::object trajectoryClass(const PlanetScale& planet, const py::object& s) {
   return classes;
 }
 
-// order_chaos_angle of a HomVec4 is a float; of an (N, 4) float64 array, a
-// float64 array of shape (N,).
+// order_chaos_angle of a HomVec4 is a float; of an (N, 4) or (N, 3) float64
+// array, a float64 array of shape (N,).
 py::object orderChaosAngle(const py::object& point) {
   if (py::isinstance<HomVec4>(point)) {
     return py::float_(quarn_scale::orderChaosAngle(point.cast<HomVec4>()));
@@ -84,104 +79,184 @@ py::object orderChaosAngle(const py::object& point) {
   return angles;
 }
 
+bool samePlanet(const PlanetScale& a, const PlanetScale& b) {
+  return a.radius == b.radius && a.gravity == b.gravity && a.k_aniso == b.k_aniso &&
+         a.f_phi == b.f_phi && a.f_chi == b.f_chi && a.golden_ratio == b.golden_ratio &&
+         a.two_r == b.two_r && a.circumference == b.circumference &&
+         a.half_circumference == b.half_circumference;
+}
+
+std::string planetRepr(const PlanetScale& p) {
+  const auto r = [](double v) { return py::repr(py::float_(v)).cast<std::string>(); };
+  return "PlanetScale(radius=" + r(p.radius) + ", gravity=" + r(p.gravity) +
+         ", k_aniso=" + r(p.k_aniso) + ", f_phi=" + r(p.f_phi) + ", f_chi=" + r(p.f_chi) +
+         ", golden_ratio=" + r(p.golden_ratio) + ", two_r=" + r(p.two_r) +
+         ", circumference=" + r(p.circumference) +
+         ", half_circumference=" + r(p.half_circumference) + ")";
+}
+
 }  // namespace
 
 void bindScale(py::module_& module) {
-  py::class_<PlanetScale> planet(
-      module, "PlanetScale",
-      "One spherical planet: nine float64 fields, the distance <-> W mapping W = cos(s / "
-      "two_r) and the trajectory classes read off W. PlanetScale.etheria() is the preset.");
+  module.def("planet_scale_etheria", &PlanetScale::etheria);
+  module.def("planet_scale_transit_angle", &PlanetScale::transitAngle);
+  module.def(
+      "null_fluid_density",
+      [](const py::object& theta_deg) {
+        return elementwise("quarn.null_fluid_density", {"theta_deg"},
+                           &quarn_scale::nullFluidDensity, theta_deg);
+      },
+      py::arg("theta_deg"));
+  module.def("order_chaos_angle", &orderChaosAngle, py::arg("point"));
+  module.def(
+      "operational_time",
+      [](const py::object& c, const py::object& d_i, const py::object& d_sigma) {
+        return elementwise("quarn.operational_time", {"c", "d_i", "d_sigma"},
+                           &quarn_scale::operationalTime, c, d_i, d_sigma);
+      },
+      py::arg("c"), py::arg("d_i"), py::arg("d_sigma"));
 
-  py::enum_<TrajectoryClass>(planet, "TrajectoryClass",
-                             "Which side of the open equatorial band |W| < 0.01 a distance "
-                             "lies on; a NaN W is antipodal.")
-      .value("normal", TrajectoryClass::normal)
-      .value("equatorial", TrajectoryClass::equatorial)
-      .value("antipodal", TrajectoryClass::antipodal);
-  module.attr("TrajectoryClass") = planet.attr("TrajectoryClass");
+  py::class_<PlanetScale> cls(module, "PlanetScale", R"doc(One spherical planet.
 
-  planet
-      .def(py::init([](double radius, double gravity, double k_aniso, double f_phi, double f_chi,
-                       double golden_ratio, double two_r, double circumference,
-                       double half_circumference) {
-             return PlanetScale{radius, gravity,       k_aniso,
-                                f_phi,  f_chi,         golden_ratio,
-                                two_r,  circumference, half_circumference};
-           }),
-           py::kw_only(), py::arg("radius"), py::arg("gravity"), py::arg("k_aniso"),
-           py::arg("f_phi"), py::arg("f_chi"), py::arg("golden_ratio"), py::arg("two_r"),
-           py::arg("circumference"), py::arg("half_circumference"),
-           "A record with every field given; the methods read only two_r.")
-      .def_static("etheria", &PlanetScale::etheria, "The preset planet.")
-      .def_readwrite("radius", &PlanetScale::radius)
-      .def_readwrite("gravity", &PlanetScale::gravity)
-      .def_readwrite("k_aniso", &PlanetScale::k_aniso)
-      .def_readwrite("f_phi", &PlanetScale::f_phi)
-      .def_readwrite("f_chi", &PlanetScale::f_chi)
-      .def_readwrite("golden_ratio", &PlanetScale::golden_ratio)
-      .def_readwrite("two_r", &PlanetScale::two_r)
-      .def_readwrite("circumference", &PlanetScale::circumference)
-      .def_readwrite("half_circumference", &PlanetScale::half_circumference)
-      // Pointers, not references: py::vectorize would read a reference to a
-      // plain record as one more array to broadcast.
-      .def("w_from_distance",
-           py::vectorize([](const PlanetScale* p, double s) { return p->wFromDistance(s); }),
-           py::arg("s"), "cos(s / two_r) of a float or, element by element, of an array-like.")
-      .def("distance_from_w",
-           py::vectorize([](const PlanetScale* p, double w) { return p->distanceFromW(w); }),
-           py::arg("w"),
-           "two_r * acos(w clamped to [-1, 1]) of a float or, element by element, of an "
-           "array-like; w > 1 and NaN give 0.")
-      .def("trajectory_class", &trajectoryClass, py::arg("s"),
-           "The TrajectoryClass of a distance; for an array-like, a uint8 array of the classes' "
-           "values (compare with int(TrajectoryClass.normal) and so on).")
-      .def_static("transit_angle", &PlanetScale::transitAngle, "pi * 1e-10, whatever the record.")
+A surface distance s, in metres along the surface from a reference point
+called the pole, maps to the coordinate ``W = cos(s / two_r)``, the cosine of
+half the central angle: 1 at the pole, 0 on the equator (s = pi r) and -1 at
+the antipode (s = 2 pi r). ``PlanetScale.etheria()`` is the preset planet;
+the constructor takes every field by keyword.
+
+Parameters
+----------
+radius : float
+    r, in metres.
+gravity, k_aniso, f_phi, f_chi, golden_ratio : float
+    Constants carried with the record and read by no operation.
+two_r : float
+    2r, in metres: the divisor and multiplier of the W mapping, the only
+    field the methods read.
+circumference : float
+    2 pi r, in metres: the distance at which W = -1.
+half_circumference : float
+    pi r, in metres: the distance at which W = 0.
+
+Attributes
+----------
+radius, two_r, circumference, half_circumference : float
+    The distances above, in metres; they may be set.
+gravity, k_aniso, f_phi, f_chi, golden_ratio : float
+    The carried constants; they may be set.
+
+Notes
+-----
+Values pickle with every protocol and copy with every bit kept.
+)doc");
+  cls.attr("__module__") = "quarn";
+  cls.def(py::init([](double radius, double gravity, double k_aniso, double f_phi, double f_chi,
+                      double golden_ratio, double two_r, double circumference,
+                      double half_circumference) {
+            return PlanetScale{radius, gravity,       k_aniso,           f_phi, f_chi, golden_ratio,
+                               two_r,  circumference, half_circumference};
+          }),
+          py::kw_only(), py::arg("radius"), py::arg("gravity"), py::arg("k_aniso"),
+          py::arg("f_phi"), py::arg("f_chi"), py::arg("golden_ratio"), py::arg("two_r"),
+          py::arg("circumference"), py::arg("half_circumference"),
+          "__init__(self, /, *, radius, gravity, k_aniso, f_phi, f_chi, golden_ratio, two_r, "
+          "circumference, half_circumference)\n--\n\nInitialise with every field given; see "
+          "PlanetScale.")
+      .def_readwrite("radius", &PlanetScale::radius, "r, in metres (float).")
+      .def_readwrite("gravity", &PlanetScale::gravity, "Carried constant (float).")
+      .def_readwrite("k_aniso", &PlanetScale::k_aniso, "Carried constant, 9/7 (float).")
+      .def_readwrite("f_phi", &PlanetScale::f_phi, "Carried constant (float).")
+      .def_readwrite("f_chi", &PlanetScale::f_chi, "Carried constant (float).")
+      .def_readwrite("golden_ratio", &PlanetScale::golden_ratio,
+                     "Carried constant, (1 + sqrt 5) / 2 (float).")
+      .def_readwrite("two_r", &PlanetScale::two_r,
+                     "2r, in metres (float): the divisor and multiplier of the W mapping.")
+      .def_readwrite("circumference", &PlanetScale::circumference,
+                     "2 pi r, in metres (float): the distance at which W = -1.")
+      .def_readwrite("half_circumference", &PlanetScale::half_circumference,
+                     "pi r, in metres (float): the distance at which W = 0.")
       .def(
-          "__eq__",
-          [](const PlanetScale& a, const PlanetScale& b) {
-            return a.radius == b.radius && a.gravity == b.gravity && a.k_aniso == b.k_aniso &&
-                   a.f_phi == b.f_phi && a.f_chi == b.f_chi && a.golden_ratio == b.golden_ratio &&
-                   a.two_r == b.two_r && a.circumference == b.circumference &&
-                   a.half_circumference == b.half_circumference;
+          "w_from_distance",
+          [](const PlanetScale& planet, const py::object& s) {
+            return elementwise(
+                "PlanetScale.w_from_distance", {"s"},
+                [planet](double distance) { return planet.wFromDistance(distance); }, s);
           },
-          py::is_operator())
-      .def("__repr__",
-           [](const PlanetScale& p) {
-             const auto r = [](double v) { return py::repr(py::float_(v)).cast<std::string>(); };
-             return "PlanetScale(radius=" + r(p.radius) + ", gravity=" + r(p.gravity) +
-                    ", k_aniso=" + r(p.k_aniso) + ", f_phi=" + r(p.f_phi) +
-                    ", f_chi=" + r(p.f_chi) + ", golden_ratio=" + r(p.golden_ratio) +
-                    ", two_r=" + r(p.two_r) + ", circumference=" + r(p.circumference) +
-                    ", half_circumference=" + r(p.half_circumference) + ")";
-           })
-      .def(py::pickle(
-          [](const PlanetScale& p) {
-            return py::make_tuple(p.radius, p.gravity, p.k_aniso, p.f_phi, p.f_chi, p.golden_ratio,
-                                  p.two_r, p.circumference, p.half_circumference);
-          },
-          [](const py::tuple& t) {
-            if (t.size() != 9) {
-              throw py::value_error("PlanetScale: pickled state must hold 9 values");
-            }
-            return PlanetScale{t[0].cast<double>(), t[1].cast<double>(), t[2].cast<double>(),
-                               t[3].cast<double>(), t[4].cast<double>(), t[5].cast<double>(),
-                               t[6].cast<double>(), t[7].cast<double>(), t[8].cast<double>()};
-          }));
+          py::arg("s"), R"doc(w_from_distance(self, /, s)
+--
 
-  module.def("null_fluid_density", py::vectorize([](double theta_deg) {
-               return quarn_scale::nullFluidDensity(theta_deg);
-             }),
-             py::arg("theta_deg"),
-             "0 up to 85 degrees, beyond it ((theta_deg - 85) * pi / 180)^2; element by element "
-             "for an array-like.");
-  module.def("order_chaos_angle", &orderChaosAngle, py::arg("point"),
-             "atan2(|z|, |w|) of the normalised point, in degrees in [0, 90] (45 when both are "
-             "below 1e-15), for a HomVec4 or for each row of an (N, 4) float64 array.");
-  module.def("operational_time", py::vectorize([](double c, double d_i, double d_sigma) {
-               return quarn_scale::operationalTime(c, d_i, d_sigma);
-             }),
-             py::arg("c"), py::arg("d_i"), py::arg("d_sigma"),
-             "(c * dI) / d_sigma, or 0 when |d_sigma| < 1e-15; broadcast over array-likes.");
+The coordinate W of a surface distance.
+
+Parameters
+----------
+s : float or array_like
+    Distance from the pole along the surface, in metres; real numbers.
+
+Returns
+-------
+float or numpy.ndarray
+    ``cos(s / two_r)``, in [-1, 1] (dimensionless), correctly rounded; a
+    float64 array of the shape of s for an array-like.
+
+Raises
+------
+TypeError
+    When s is not a real number or an array-like of real numbers.
+)doc")
+      .def(
+          "distance_from_w",
+          [](const PlanetScale& planet, const py::object& w) {
+            return elementwise(
+                "PlanetScale.distance_from_w", {"w"},
+                [planet](double value) { return planet.distanceFromW(value); }, w);
+          },
+          py::arg("w"), R"doc(distance_from_w(self, /, w)
+--
+
+The surface distance from the pole at which the coordinate is W.
+
+Parameters
+----------
+w : float or array_like
+    The coordinate W (dimensionless); clamped to [-1, 1] first.
+
+Returns
+-------
+float or numpy.ndarray
+    ``two_r * acos(w)``, in metres, in [0, 2 pi r]; w > 1 and NaN give 0. A
+    float64 array of the shape of w for an array-like.
+
+Raises
+------
+TypeError
+    When w is not a real number or an array-like of real numbers.
+)doc")
+      .def("trajectory_class", &trajectoryClass, py::arg("s"), R"doc(trajectory_class(self, /, s)
+--
+
+Which side of the equatorial band a distance lies on.
+
+Parameters
+----------
+s : float or array_like
+    Distance from the pole along the surface, in metres; real numbers.
+
+Returns
+-------
+TrajectoryClass or numpy.ndarray
+    For a number: ``TrajectoryClass.equatorial`` when ``|W| < 0.01``,
+    ``normal`` on the pole's side (W >= 0.01), ``antipodal`` on the other
+    (and for a NaN W). For an array-like: a uint8 array of the shape of s
+    holding the classes' values, which compare equal to the members
+    (``classes == TrajectoryClass.normal``).
+
+Raises
+------
+TypeError
+    When s is not a real number or an array-like of real numbers.
+)doc")
+      .def("__eq__", &samePlanet, py::is_operator())
+      .def("__repr__", &planetRepr);
 }
 
 }  // namespace quarn_python

@@ -1,4 +1,6 @@
-// quarn.PGL4 and the builders quarn.translate, quarn.scale, quarn.rotate_z.
+// quarn.PGL4 and the implementations of its constructors and of the builders
+// quarn.translate, quarn.scale and quarn.rotate_z (the package wraps those in
+// Python functions).
 #include <Python.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -10,6 +12,7 @@
 
 #include "array_args.hpp"
 #include "bindings.hpp"
+#include "python_types.hpp"
 #include "quarn/kernel/pgl4.hpp"
 
 namespace quarn_python {
@@ -25,6 +28,9 @@ std::uint64_t integerArgument(py::handle object, std::uint64_t limit, const char
                               PyObject* error_type) {
   PyObject* index = PyNumber_Index(object.ptr());
   if (index == nullptr) {
+    if (PyErr_ExceptionMatches(PyExc_TypeError) == 0) {
+      throw py::error_already_set();
+    }
     PyErr_Clear();
     throw py::type_error(std::string(what) + " must be an integer, not " + typeName(object));
   }
@@ -44,8 +50,59 @@ std::size_t matrixIndex(py::handle object, const char* what) {
   return static_cast<std::size_t>(integerArgument(object, 3, what, PyExc_IndexError));
 }
 
+std::uint32_t iterationLimit(py::handle object, const char* what) {
+  return static_cast<std::uint32_t>(integerArgument(object, UINT32_MAX, what, PyExc_ValueError));
+}
+
+// m[row, col]: numpy's indexing of a (4, 4) array, negative indices
+// counting from the end.
+double subscript(const PGL4& m, const py::object& key) {
+  if (!py::isinstance<py::tuple>(key) || py::len(key) != 2) {
+    throw py::type_error(
+        "PGL4 indices are (row, col) pairs of integers, as in m[1, 3]; numpy.asarray(m) gives "
+        "the (4, 4) array for slices");
+  }
+  const auto tuple = py::reinterpret_borrow<py::tuple>(key);
+  std::array<std::size_t, 2> index{};
+  for (std::size_t k = 0; k < 2; ++k) {
+    PyObject* integer = PyNumber_Index(tuple[k].ptr());
+    if (integer == nullptr) {
+      if (PyErr_ExceptionMatches(PyExc_TypeError) == 0) {
+        throw py::error_already_set();
+      }
+      PyErr_Clear();
+      throw py::type_error(std::string("PGL4 index ") + (k == 0 ? "row" : "col") +
+                           " must be an integer, not " + typeName(tuple[k]));
+    }
+    int overflow = 0;
+    long long value = PyLong_AsLongLongAndOverflow(integer, &overflow);
+    Py_DECREF(integer);
+    if (value < 0 && value >= -4) {
+      value += 4;
+    }
+    if (overflow != 0 || value < 0 || value > 3) {
+      throw py::index_error(std::string("PGL4 index ") + (k == 0 ? "row" : "col") +
+                            " must be in -4..3, not " + py::repr(tuple[k]).cast<std::string>());
+    }
+    index[k] = static_cast<std::size_t>(value);
+  }
+  return m.get(index[0], index[1]);
+}
+
+PGL4 fromRows(const py::object& rows, const char* what) {
+  std::array<double, 16> flat{};
+  readFixed(rows, {4, 4}, flat.data(), what);
+  quarn_kernel::RowMajor4x4 m{};
+  for (std::size_t row = 0; row < 4; ++row) {
+    for (std::size_t col = 0; col < 4; ++col) {
+      m[row][col] = flat[row * 4 + col];
+    }
+  }
+  return PGL4::fromRowMajor(m);
+}
+
 std::string rowsRepr(const PGL4& m) {
-  std::string text = "PGL4.from_rows([";
+  std::string text = "PGL4([";
   for (std::size_t row = 0; row < 4; ++row) {
     text += row == 0 ? "[" : ", [";
     for (std::size_t col = 0; col < 4; ++col) {
@@ -67,127 +124,309 @@ std::array<double, 16> rowMajor(const PGL4& m) {
   return rows;
 }
 
+py::array rowsArray(const PGL4& m) {
+  const std::array<double, 16> rows = rowMajor(m);
+  py::array_t<double> array({4, 4});
+  std::copy(rows.begin(), rows.end(), array.mutable_data());
+  return array;
+}
+
 }  // namespace
 
 void bindTransforms(py::module_& module) {
-  py::class_<PGL4>(module, "PGL4",
-                   "A projective transform: a 4x4 float64 matrix acting on HomVec4 column "
-                   "vectors, stored column-major (element (row, col) is data[col * 4 + row]). "
-                   "a @ b is the product a*b, which applies b first; m @ p applies m to p.")
+  module.def("pgl4_identity", &PGL4::identity);
+  module.def(
+      "pgl4_from_data",
+      [](const py::object& values) {
+        std::array<double, 16> data{};
+        readFixed(values, {16}, data.data(), "PGL4.from_data: values");
+        return PGL4::init(data);
+      },
+      py::arg("values"));
+  module.def(
+      "pgl4_from_rows",
+      [](const py::object& rows) { return fromRows(rows, "PGL4.from_rows: rows"); },
+      py::arg("rows"));
+  module.def("pgl4_mul", &PGL4::mul, py::arg("a"), py::arg("b"));
+  module.def("translate", &quarn_kernel::pglTranslate, py::arg("tx"), py::arg("ty"), py::arg("tz"));
+  module.def("scale", &quarn_kernel::pglScale, py::arg("sx"), py::arg("sy"), py::arg("sz"));
+  module.def("rotate_z", &quarn_kernel::pglRotateZ, py::arg("angle"));
+
+  py::class_<PGL4> cls(module, "PGL4", R"doc(A projective transform of RP^3: a 4x4 float64 matrix.
+
+The matrix acts on HomVec4 points as column vectors; any non-zero multiple
+of it is the same transform. It is stored column by column: element
+(row, col) is ``data[col * 4 + row]``.
+
+Parameters
+----------
+rows : array_like
+    Shape (4, 4), real numbers (booleans, integers, floating point of at
+    most 64 bits; converted to float64): ``rows[row][col]`` is element
+    (row, col), the matrix as written on paper, so ``PGL4(numpy.eye(4))``
+    is the identity and ``numpy.asarray(PGL4(a))`` equals ``a``.
+
+See Also
+--------
+PGL4.identity, PGL4.from_data, PGL4.from_rows : other constructors.
+translate, scale, rotate_z : builders.
+
+Notes
+-----
+``a @ b`` is the product a*b, which applies b first; ``m @ p`` applies m to
+a HomVec4 p. ``numpy.asarray(m)`` is the (4, 4) array, ``m[row, col]`` an
+element. numpy's own arithmetic on a PGL4 (``m @ array``) raises TypeError,
+since its bits would not be quarn's: ``quarn.apply`` transforms point
+clouds. Values pickle with every protocol and copy with every bit kept.
+)doc");
+  cls.attr("__module__") = "quarn";
+  cls.def(py::init([](const py::object& rows) { return fromRows(rows, "PGL4: rows"); }),
+          py::arg("rows"),
+          "__init__(self, /, rows)\n--\n\nInitialise from a (4, 4) array-like; see PGL4.")
       // m @ array raises TypeError rather than letting numpy multiply by
       // np.asarray(m) with other bits; quarn.apply transforms point clouds.
       .def_property_readonly_static("__array_ufunc__", [](const py::object&) { return py::none(); })
-      .def_static("identity", &PGL4::identity)
-      .def_static(
-          "from_data",
-          [](const py::object& values) {
-            std::array<double, 16> data{};
-            readFixed(values, {16}, data.data(), "PGL4.from_data: values");
-            return PGL4::init(data);
-          },
-          py::arg("values"),
-          "The 16 values verbatim in storage order: column 0 (top to bottom), then columns 1, "
-          "2, 3.")
-      .def_static(
-          "from_rows",
-          [](const py::object& rows) {
-            std::array<double, 16> flat{};
-            readFixed(rows, {4, 4}, flat.data(), "PGL4.from_rows: rows");
-            quarn_kernel::RowMajor4x4 m{};
-            for (std::size_t row = 0; row < 4; ++row) {
-              for (std::size_t col = 0; col < 4; ++col) {
-                m[row][col] = flat[row * 4 + col];
-              }
-            }
-            return PGL4::fromRowMajor(m);
-          },
-          py::arg("rows"), "The matrix written as on paper: rows[row][col] is element (row, col).")
       .def_property_readonly(
           "data", [](const PGL4& m) { return readOnlyArray(m.data.data(), {16}); },
-          "The 16 elements in storage (column-major) order, as a read-only float64 copy.")
-      .def(
-          "to_rows",
-          [](const PGL4& m) {
-            const std::array<double, 16> rows = rowMajor(m);
-            py::array_t<double> array({4, 4});
-            std::copy(rows.begin(), rows.end(), array.mutable_data());
-            return array;
-          },
-          "The matrix as a float64 array of shape (4, 4), indexed [row, col].")
+          "The 16 elements in storage order (column-major): a read-only float64 array of shape "
+          "(16,), a copy.")
+      .def("to_rows", &rowsArray, R"doc(to_rows(self, /)
+--
+
+The matrix as an array.
+
+Returns
+-------
+numpy.ndarray
+    Shape (4, 4), dtype float64, indexed ``[row, col]``; a new array, the
+    same as ``numpy.asarray(self)``.
+)doc")
       .def(
           "get",
           [](const PGL4& m, const py::object& row, const py::object& col) {
             return m.get(matrixIndex(row, "PGL4.get: row"), matrixIndex(col, "PGL4.get: col"));
           },
-          py::arg("row"), py::arg("col"))
+          py::arg("row"), py::arg("col"), R"doc(get(self, /, row, col)
+--
+
+Element (row, col).
+
+Parameters
+----------
+row, col : int
+    Indices in 0..3.
+
+Returns
+-------
+float
+    ``data[col * 4 + row]``.
+
+Raises
+------
+IndexError
+    When an index lies outside 0..3 (``m[row, col]`` also counts negative
+    indices from the end, as numpy does).
+)doc")
       .def(
           "set",
           [](PGL4& m, const py::object& row, const py::object& col, double val) {
             m.set(matrixIndex(row, "PGL4.set: row"), matrixIndex(col, "PGL4.set: col"), val);
           },
-          py::arg("row"), py::arg("col"), py::arg("val"))
-      .def("apply", &PGL4::apply, py::arg("p"),
-           "The image of p: neither dehomogenised nor normalised.")
-      .def_static("mul", &PGL4::mul, py::arg("a"), py::arg("b"), "The product a*b.")
+          py::arg("row"), py::arg("col"), py::arg("val"), R"doc(set(self, /, row, col, val)
+--
+
+Set element (row, col) to val, in place.
+
+Parameters
+----------
+row, col : int
+    Indices in 0..3.
+val : float
+    The new element.
+
+Raises
+------
+IndexError
+    When an index lies outside 0..3.
+)doc")
+      .def("__getitem__", &subscript, py::arg("key"))
+      .def("apply", &PGL4::apply, py::arg("p"), R"doc(apply(self, /, p)
+--
+
+The image of a point: the matrix times p as a column vector.
+
+Parameters
+----------
+p : HomVec4
+    The point.
+
+Returns
+-------
+HomVec4
+    ``self @ p``, neither dehomogenised nor normalised; each coordinate
+    summed over k = 0..3 in order.
+
+See Also
+--------
+quarn.apply : the same for every row of an (N, 4) array.
+)doc")
       .def(
           "__matmul__", [](const PGL4& a, const PGL4& b) { return PGL4::mul(a, b); },
           py::is_operator())
       .def(
           "__matmul__", [](const PGL4& m, HomVec4 p) { return m.apply(p); }, py::is_operator())
-      .def("transpose", &PGL4::transpose)
-      .def("det", &PGL4::det, "Determinant by cofactor expansion along row 0.")
-      .def("normalize_det", &PGL4::normalizeDet,
-           "Every element times |det|^(-1/4), so that det becomes +1 or -1; a determinant "
-           "below 1e-15 in magnitude leaves the matrix unchanged.")
+      .def("transpose", &PGL4::transpose, R"doc(transpose(self, /)
+--
+
+The transposed matrix.
+
+Returns
+-------
+PGL4
+    Element (row, col) of the result is element (col, row) of self.
+)doc")
+      .def("det", &PGL4::det, R"doc(det(self, /)
+--
+
+The determinant.
+
+Returns
+-------
+float
+    Cofactor expansion along row 0, each 3x3 minor expanded along its
+    first row, every operation rounded on its own.
+)doc")
+      .def("normalize_det", &PGL4::normalizeDet, R"doc(normalize_det(self, /)
+--
+
+The multiple of the matrix with determinant +1 or -1 (the same transform).
+
+Returns
+-------
+PGL4
+    Every element times ``|det()|**(-1/4)``; the matrix unchanged when
+    ``|det()| < 1e-15``, NaN everywhere when the determinant is NaN.
+)doc")
+      .def("adjugate", &PGL4::adjugate, R"doc(adjugate(self, /)
+--
+
+The classical adjoint: the inverse transform, with no division at all.
+
+Returns
+-------
+PGL4
+    Element (row, col) is the cofactor of element (col, row), so that
+    ``self @ self.adjugate()`` is ``det() * I`` up to rounding. For an
+    invertible transform it is the inverse transform (a non-zero multiple
+    of a matrix is the same projective map); it is defined for every
+    matrix, singular ones included.
+)doc")
+      .def("closed_form_inverse", &PGL4::closedFormInverse, R"doc(closed_form_inverse(self, /)
+--
+
+The inverse matrix in closed form: the adjugate divided by the determinant.
+
+Returns
+-------
+PGL4
+    Every element of ``adjugate()`` divided by ``det()`` (a true division
+    per element); the matrix unchanged when ``|det()| < 1e-15``, NaN
+    everywhere when the determinant is NaN.
+)doc")
       .def(
           "inverse",
           [](const PGL4& m, double delta, const py::object& max_iter) {
-            const auto iterations = static_cast<std::uint32_t>(
-                integerArgument(max_iter, UINT32_MAX, "PGL4.inverse: max_iter", PyExc_ValueError));
+            const std::uint32_t limit = iterationLimit(max_iter, "PGL4.inverse: max_iter");
             const py::gil_scoped_release release;
-            return m.inverse(delta, iterations);
+            return m.inverse(delta, limit);
           },
-          py::arg("delta"), py::arg("max_iter"),
-          "Newton-Schulz approximation of (self + delta*I)^-1 after at most max_iter iterations "
-          "(stopping once max|MX - I| < 1e-12). It never fails: it returns its last iterate.")
+          py::arg("delta"), py::arg("max_iter"), R"doc(inverse(self, /, delta, max_iter)
+--
+
+Newton-Schulz approximation of the inverse of ``self + delta * I``.
+
+Starts from ``X = (M + delta*I).T / |M + delta*I|_F**2``, which converges
+for every invertible matrix, and repeats ``X <- X (2I - (M + delta*I) X)``
+until every element of ``(M + delta*I) X - I`` is below 1e-12 in magnitude
+or ``max_iter`` iterations are spent. It reports nothing and returns its last
+iterate: ``inverse_report`` says whether it converged.
+
+Parameters
+----------
+delta : float
+    Added to each diagonal element before inverting (dimensionless, in the
+    units of the elements): 0 inverts the matrix itself; a small positive
+    value (1e-10, say) makes a singular matrix invertible at the price of a
+    bias of order delta.
+max_iter : int
+    Iteration limit, in 0..2**32 - 1; 0 returns the starting guess.
+
+Returns
+-------
+PGL4
+    The last iterate; NaN everywhere when ``self + delta*I`` is zero or
+    holds a NaN.
+
+Raises
+------
+ValueError
+    When max_iter lies outside 0..2**32 - 1.
+
+See Also
+--------
+PGL4.inverse_report, PGL4.closed_form_inverse, PGL4.adjugate
+)doc")
+      .def(
+          "inverse_report",
+          [](const PGL4& m, double delta, const py::object& max_iter) {
+            const std::uint32_t limit = iterationLimit(max_iter, "PGL4.inverse_report: max_iter");
+            quarn_kernel::InverseReport report{};
+            {
+              const py::gil_scoped_release release;
+              report = m.inverseReport(delta, limit);
+            }
+            return toPython(report);
+          },
+          py::arg("delta"), py::arg("max_iter"), R"doc(inverse_report(self, /, delta, max_iter)
+--
+
+``inverse(delta, max_iter)``, bit for bit, with how the iteration ended.
+
+Parameters
+----------
+delta : float
+    Added to each diagonal element before inverting, as in ``inverse``.
+max_iter : int
+    Iteration limit, in 0..2**32 - 1, as in ``inverse``.
+
+Returns
+-------
+InverseReport
+    A named tuple ``(inverse, iterations, residual, converged)``: the
+    matrix of ``inverse(delta, max_iter)``; the iterations run (int, at most
+    max_iter); the residual, the largest ``|element of (M + delta*I) X - I|``
+    with NaN elements ignored (float, dimensionless); and whether it
+    converged (bool: residual below 1e-12 and no NaN).
+
+Raises
+------
+ValueError
+    When max_iter lies outside 0..2**32 - 1.
+)doc")
       .def(
           "__eq__", [](const PGL4& a, const PGL4& b) { return a.data == b.data; },
           py::is_operator())
       .def(
           "__array__",
-          [](const PGL4& m, const py::object& dtype, const py::object& /*copy*/) {
-            const std::array<double, 16> rows = rowMajor(m);
-            py::object array = py::array_t<double>({4, 4}, rows.data());
+          [](const PGL4& m, const py::object& dtype, const py::object& copy) {
+            if (!copy.is_none() && !copy.cast<bool>()) {
+              throw py::value_error("a PGL4 becomes a new array; copy=False cannot be kept");
+            }
+            py::object array = rowsArray(m);
             return dtype.is_none() ? array : array.attr("astype")(dtype);
           },
           py::arg("dtype") = py::none(), py::arg("copy") = py::none())
-      .def("__repr__", &rowsRepr)
-      .def(py::pickle(
-          // Python floats are the doubles themselves, so the state is exact.
-          [](const PGL4& m) {
-            py::tuple state(16);
-            for (std::size_t i = 0; i < 16; ++i) {
-              state[i] = py::float_(m.data[i]);
-            }
-            return state;
-          },
-          [](const py::tuple& state) {
-            if (state.size() != 16) {
-              throw py::value_error("PGL4: pickled state must hold 16 values");
-            }
-            std::array<double, 16> data{};
-            for (std::size_t i = 0; i < 16; ++i) {
-              data[i] = state[i].cast<double>();
-            }
-            return PGL4::init(data);
-          }));
-
-  module.def("translate", &quarn_kernel::pglTranslate, py::arg("tx"), py::arg("ty"), py::arg("tz"),
-             "The identity with column 3 = (tx, ty, tz, 1).");
-  module.def("scale", &quarn_kernel::pglScale, py::arg("sx"), py::arg("sy"), py::arg("sz"),
-             "diag(sx, sy, sz, 1).");
-  module.def("rotate_z", &quarn_kernel::pglRotateZ, py::arg("angle"),
-             "Rotation by angle radians about the z axis, counter-clockwise seen from +z.");
+      .def("__repr__", &rowsRepr);
 }
 
 }  // namespace quarn_python

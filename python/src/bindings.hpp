@@ -7,7 +7,7 @@ namespace quarn_python {
 
 namespace py = pybind11;
 
-void bindPoints(py::module_& module);      // HomVec4, AffineCard, W_EPS
+void bindPoints(py::module_& module);      // HomVec4, W_EPS
 void bindTransforms(py::module_& module);  // PGL4 and its builders
 void bindMeasures(py::module_& module);    // fs_distance, the W mapping, cordic_inv_sqrt
 void bindScale(py::module_& module);       // PlanetScale and the field functions

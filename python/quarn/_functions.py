@@ -1,0 +1,513 @@
+"""The package's functions and static constructors, as plain Python functions
+that call the compiled ones in quarn._quarn.
+
+Being Python functions, they pickle by name (so multiprocessing, concurrent
+futures and Dask's schedulers can send them to other processes), they have
+signatures that ``inspect.signature`` reads, and they carry the
+documentation. The call costs one Python frame more than the compiled
+function.
+"""
+
+from . import _quarn
+
+# Points
+
+
+def _homvec4_from_cartesian(c):
+    """The point (x, y, z, 1) of three Cartesian coordinates.
+
+    Parameters
+    ----------
+    c : array_like
+        Shape (3,): real numbers x, y, z (converted to float64), in the
+        caller's units.
+
+    Returns
+    -------
+    HomVec4
+        ``HomVec4(x, y, z, 1.0)``.
+
+    Raises
+    ------
+    TypeError
+        When c is not real numbers.
+    ValueError
+        When c does not have shape (3,).
+    """
+    return _quarn.homvec4_from_cartesian(c)
+
+
+# Transforms
+
+
+def _pgl4_identity():
+    """The identity transform.
+
+    Returns
+    -------
+    PGL4
+        The 4x4 identity matrix.
+    """
+    return _quarn.pgl4_identity()
+
+
+def _pgl4_from_data(values):
+    """A transform from its 16 elements in storage order.
+
+    Parameters
+    ----------
+    values : array_like
+        Shape (16,): real numbers (converted to float64) taken verbatim as
+        ``data``: column 0 top to bottom, then columns 1, 2, 3.
+
+    Returns
+    -------
+    PGL4
+        The matrix whose element (row, col) is ``values[col * 4 + row]``.
+
+    Raises
+    ------
+    TypeError
+        When values are not real numbers.
+    ValueError
+        When values do not have shape (16,).
+    """
+    return _quarn.pgl4_from_data(values)
+
+
+def _pgl4_from_rows(rows):
+    """A transform written as on paper; the same as ``PGL4(rows)``.
+
+    Parameters
+    ----------
+    rows : array_like
+        Shape (4, 4): real numbers (converted to float64); ``rows[row][col]``
+        is element (row, col).
+
+    Returns
+    -------
+    PGL4
+        The matrix.
+
+    Raises
+    ------
+    TypeError
+        When rows are not real numbers.
+    ValueError
+        When rows do not have shape (4, 4).
+    """
+    return _quarn.pgl4_from_rows(rows)
+
+
+def _pgl4_mul(a, b):
+    """The product of two transforms; the same as ``a @ b``.
+
+    Parameters
+    ----------
+    a, b : PGL4
+        The factors.
+
+    Returns
+    -------
+    PGL4
+        a*b, which applies b first; each element summed over k = 0..3 in
+        order.
+    """
+    return _quarn.pgl4_mul(a, b)
+
+
+def translate(tx, ty, tz):
+    """The translation by (tx, ty, tz).
+
+    Parameters
+    ----------
+    tx, ty, tz : float
+        The displacement, in the units of the points' coordinates.
+
+    Returns
+    -------
+    PGL4
+        The identity with column 3 = (tx, ty, tz, 1).
+    """
+    return _quarn.translate(tx, ty, tz)
+
+
+def scale(sx, sy, sz):
+    """The scaling by sx, sy, sz along the axes.
+
+    Parameters
+    ----------
+    sx, sy, sz : float
+        The factors (dimensionless).
+
+    Returns
+    -------
+    PGL4
+        diag(sx, sy, sz, 1).
+    """
+    return _quarn.scale(sx, sy, sz)
+
+
+def rotate_z(angle):
+    """The rotation about the z axis.
+
+    Parameters
+    ----------
+    angle : float
+        In radians, counter-clockwise seen from +z.
+
+    Returns
+    -------
+    PGL4
+        Rows (c, -s, 0, 0), (s, c, 0, 0), (0, 0, 1, 0), (0, 0, 0, 1) with
+        c and s the correctly rounded cosine and sine of angle.
+    """
+    return _quarn.rotate_z(angle)
+
+
+# Measures
+
+
+def fs_distance(a, b):
+    """The Fubini-Study distance between two points of RP^3.
+
+    The angle between the lines through the origin that a and b span: 0
+    for the same point, pi/2 for orthogonal lines. It does not depend on the
+    scale or the sign of either representative.
+
+    Parameters
+    ----------
+    a, b : HomVec4
+        The points.
+
+    Returns
+    -------
+    float
+        ``acos(min(|a.dot(b)| / (a.norm() * b.norm()), 1))``, in radians, in
+        [0, pi/2]; 0 when either norm is below 1e-15; NaN for a NaN
+        coordinate.
+
+    See Also
+    --------
+    fs_distance_batch : the same over point clouds.
+    """
+    return _quarn.fs_distance(a, b)
+
+
+def w_from_distance(s_meters, r_meters):
+    """The coordinate W of a surface distance on a sphere of radius R.
+
+    Parameters
+    ----------
+    s_meters : float or array_like
+        Distance from the pole along the surface, in metres; real numbers.
+    r_meters : float or array_like
+        Radius of the sphere, in metres; positive. Broadcast against
+        s_meters as numpy does.
+
+    Returns
+    -------
+    float or numpy.ndarray
+        ``W = cos(s / (2R))``, in [-1, 1] (dimensionless), correctly rounded:
+        1 at the pole, 0 on the equator, -1 at the antipode. A float for
+        numbers, else a float64 array of the broadcast shape. A radius of 0,
+        an infinite distance or a NaN gives NaN.
+
+    Raises
+    ------
+    TypeError
+        When an argument is not a real number or an array-like of real
+        numbers (None, a string, a complex number), as numpy's ufuncs do.
+    """
+    return _quarn.w_from_distance(s_meters, r_meters)
+
+
+def s_from_w(w, r_meters):
+    """The surface distance from the pole at which the coordinate is W.
+
+    Parameters
+    ----------
+    w : float or array_like
+        The coordinate W (dimensionless), clamped to [-1, 1] first; real
+        numbers.
+    r_meters : float or array_like
+        Radius of the sphere, in metres; positive. Broadcast against w.
+
+    Returns
+    -------
+    float or numpy.ndarray
+        ``2R * acos(W)``, in metres, in [0, 2 pi R]; W > 1 and NaN give 0. A
+        float for numbers, else a float64 array of the broadcast shape.
+
+    Raises
+    ------
+    TypeError
+        When an argument is not a real number or an array-like of real
+        numbers.
+    """
+    return _quarn.s_from_w(w, r_meters)
+
+
+def cordic_inv_sqrt(x):
+    """A fast approximation of 1/sqrt(x), with no square root or division.
+
+    Parameters
+    ----------
+    x : float or array_like
+        Real numbers (dimensionless).
+
+    Returns
+    -------
+    float or numpy.ndarray
+        1/sqrt(x) from the bit pattern of x and three Newton steps, relative
+        error below 3.2e-11; 0 for x <= 0. A float for a number, else a
+        float64 array of the shape of x.
+
+    Raises
+    ------
+    TypeError
+        When x is not a real number or an array-like of real numbers.
+    """
+    return _quarn.cordic_inv_sqrt(x)
+
+
+# The planet model
+
+
+def _planet_scale_etheria():
+    """The preset planet etheria.
+
+    Returns
+    -------
+    PlanetScale
+        radius 5838400.0 m (``R_ETERIA_M``), gravity 5.844, k_aniso 9/7,
+        f_phi 1.4e12, f_chi 18.7, golden_ratio 1.618033988749895, two_r
+        11676800.0 m, circumference 36683749.0974373 m and
+        half_circumference 18341874.54871865 m.
+    """
+    return _quarn.planet_scale_etheria()
+
+
+def _planet_scale_transit_angle():
+    """The transit angle of the model, whatever the record.
+
+    Returns
+    -------
+    float
+        pi * 1e-10, in radians (3.1415926535897934e-10).
+    """
+    return _quarn.planet_scale_transit_angle()
+
+
+def null_fluid_density(theta_deg):
+    """The null-fluid density field, of an angle in degrees.
+
+    Parameters
+    ----------
+    theta_deg : float or array_like
+        The angle, in **degrees**; real numbers.
+
+    Returns
+    -------
+    float or numpy.ndarray
+        0 up to 85 degrees, beyond it ``((theta_deg - 85) * pi / 180)**2``,
+        the square of the excess angle in radians. A float for a number, else
+        a float64 array of the shape of theta_deg.
+
+    Raises
+    ------
+    TypeError
+        When theta_deg is not a real number or an array-like of real numbers.
+    """
+    return _quarn.null_fluid_density(theta_deg)
+
+
+def order_chaos_angle(point):
+    """How far a point lies from the W axis towards the Z axis, in degrees.
+
+    Parameters
+    ----------
+    point : HomVec4 or numpy.ndarray
+        One point, or a point cloud: an (N, 4) float64 array of rows
+        (x, y, z, w), or an (N, 3) float64 array of Cartesian points (w = 1).
+
+    Returns
+    -------
+    float or numpy.ndarray
+        ``atan2(|z|, |w|)`` of the normalised point, in **degrees**, in
+        [0, 90] (45 when both are below 1e-15): a float for a HomVec4, a
+        float64 array of shape (N,) for a cloud.
+
+    Raises
+    ------
+    TypeError
+        When point is neither a HomVec4 nor a float64 numpy array.
+    ValueError
+        When the array does not have shape (N, 4) or (N, 3).
+    """
+    return _quarn.order_chaos_angle(point)
+
+
+def operational_time(c, d_i, d_sigma):
+    """The operational time ``c * dI / d_sigma``.
+
+    Parameters
+    ----------
+    c, d_i, d_sigma : float or array_like
+        Real numbers in the caller's consistent units, broadcast against
+        each other as numpy does.
+
+    Returns
+    -------
+    float or numpy.ndarray
+        ``(c * d_i) / d_sigma``, or 0 when ``|d_sigma| < 1e-15``. A float for
+        numbers, else a float64 array of the broadcast shape.
+
+    Raises
+    ------
+    TypeError
+        When an argument is not a real number or an array-like of real
+        numbers.
+    """
+    return _quarn.operational_time(c, d_i, d_sigma)
+
+
+# The batch operations
+
+_CLOUD_NOTES = """
+    A point cloud is a numpy array of dtype float64 (native byte order), one
+    point per row: shape (N, 4) for rows (x, y, z, w), or (N, 3) for
+    Cartesian points (x, y, z), which count as (x, y, z, 1). A C-contiguous,
+    16-byte aligned (N, 4) array is read in place; any other layout, and any
+    (N, 3) array, block by block through a small buffer. No other dtype is
+    converted (that would copy the whole cloud): convert with
+    ``numpy.asarray(points, dtype=numpy.float64)``. The GIL is released while
+    the kernel runs, and every element has the bits of the scalar operation.
+"""
+
+
+def apply(m, points, out=None):
+    """A transform applied to every point of a cloud.
+
+    Parameters
+    ----------
+    m : PGL4
+        The transform.
+    points : numpy.ndarray
+        The cloud: shape (N, 4) or (N, 3) (w = 1), dtype float64.
+    out : numpy.ndarray, optional
+        Where to write the result: C-contiguous, 16-byte aligned, writable,
+        float64, shape (N, 4). It may be points itself (in place); otherwise
+        it must share no memory with points.
+
+    Returns
+    -------
+    numpy.ndarray
+        Shape (N, 4), dtype float64: row i is ``m.apply(points[i])``, neither
+        dehomogenised nor normalised. ``out`` when given.
+
+    Raises
+    ------
+    TypeError
+        When m is not a PGL4, or points or out is not a float64 numpy array.
+    ValueError
+        When a shape does not fit, or out is read-only, not C-contiguous,
+        misaligned or overlaps points. Nothing is written then.
+    """
+    return _quarn.apply(m, points, out)
+
+
+def normalize(points, out=None):
+    """Every point of a cloud scaled to unit length.
+
+    Parameters
+    ----------
+    points : numpy.ndarray
+        The cloud: shape (N, 4) or (N, 3) (w = 1), dtype float64.
+    out : numpy.ndarray, optional
+        Where to write the result: C-contiguous, 16-byte aligned, writable,
+        float64, shape (N, 4). It may be points itself (in place); otherwise
+        it must share no memory with points.
+
+    Returns
+    -------
+    numpy.ndarray
+        Shape (N, 4), dtype float64: row i is ``HomVec4(points[i]).normalize()``,
+        (0, 0, 0, 1) for a norm below 1e-15. ``out`` when given.
+
+    Raises
+    ------
+    TypeError
+        When points or out is not a float64 numpy array.
+    ValueError
+        When a shape does not fit, or out is read-only, not C-contiguous,
+        misaligned or overlaps points. Nothing is written then.
+    """
+    return _quarn.normalize(points, out)
+
+
+def cartesian3(points, out=None):
+    """The Cartesian coordinates of every point of a cloud.
+
+    Parameters
+    ----------
+    points : numpy.ndarray
+        The cloud: shape (N, 4) or (N, 3) (w = 1), dtype float64.
+    out : numpy.ndarray, optional
+        Where to write the result: C-contiguous, writable, float64, shape
+        (N, 3), sharing no memory with points.
+
+    Returns
+    -------
+    numpy.ndarray
+        Shape (N, 3), dtype float64: row i is ``(x/w, y/w, z/w)``, or for a
+        point at infinity (``|w| < W_EPS``) its direction ``(x, y, z) /
+        norm`` (zeros when the norm is below 1e-15). ``out`` when given.
+
+    Raises
+    ------
+    TypeError
+        When points or out is not a float64 numpy array.
+    ValueError
+        When a shape does not fit, or out is read-only, not C-contiguous or
+        overlaps points. Nothing is written then.
+    """
+    return _quarn.cartesian3(points, out)
+
+
+def fs_distance_batch(a, b, out=None):
+    """The Fubini-Study distance between the points of two clouds, row by row.
+
+    Parameters
+    ----------
+    a, b : numpy.ndarray or HomVec4 or array_like
+        Clouds of shape (N, 4) or (N, 3) (w = 1), dtype float64, with the
+        same number of rows; or either one a single point (a HomVec4, an
+        array-like of 4 or 3 real numbers, or a cloud of one row), which is
+        measured against every row of the other, as numpy broadcasts.
+    out : numpy.ndarray, optional
+        Where to write the result: C-contiguous, writable, float64, shape
+        (N,), sharing no memory with a or b.
+
+    Returns
+    -------
+    numpy.ndarray
+        Shape (N,), dtype float64: ``fs_distance(a[i], b[i])`` in radians, in
+        [0, pi/2]. ``out`` when given.
+
+    Raises
+    ------
+    TypeError
+        When a cloud or out is not a float64 numpy array.
+    ValueError
+        When the numbers of rows differ (and neither is 1), a shape does not
+        fit, or out is read-only, not C-contiguous or overlaps a or b.
+        Nothing is written then.
+    """
+    return _quarn.fs_distance_batch(a, b, out)
+
+
+# The layout rules, once for the four (python -OO strips docstrings).
+for _function in (apply, normalize, cartesian3, fs_distance_batch):
+    if _function.__doc__:
+        _function.__doc__ += "\n    Notes\n    -----" + _CLOUD_NOTES
