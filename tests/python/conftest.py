@@ -61,25 +61,26 @@ def bits(value):
     return struct.unpack("<Q", struct.pack("<d", value))[0]
 
 
-def same_bits(a, b):
-    """Equal bit patterns, or both NaN: which NaN an operation passes on when
-    two meet is not fixed, and compilers may swap the operands."""
-    return (a != a and b != b) or bits(a) == bits(b)
-
-
-def assert_same_bits(actual, expected, what=""):
+def assert_same_bits(actual, expected, what="", nan_bits=True):
+    """Equal bit patterns, element by element. With nan_bits=False any two
+    NaNs count as equal: for results of different paths through the library
+    (a batch operation's vector lanes against the scalar call, chunks of
+    different sizes), which NaN passes on when two meet depends on the
+    order of the operands, which the paths do not share. Against the C++
+    library's own results (the reference tool), every bit counts."""
     actual = np.asarray(actual, dtype=np.float64)
     expected = np.asarray(expected, dtype=np.float64)
     assert actual.shape == expected.shape, what
-    equal = (actual.view(np.uint64) == expected.view(np.uint64)) | (
-        np.isnan(actual) & np.isnan(expected)
-    )
+    equal = actual.view(np.uint64) == expected.view(np.uint64)
+    if not nan_bits:
+        equal |= np.isnan(actual) & np.isnan(expected)
     if not equal.all():
         where = np.argwhere(~equal)
         first = tuple(where[0])
         raise AssertionError(
             f"{what}: {len(where)} values differ in their bits; first at {first}: "
-            f"{actual[first]!r} vs {expected[first]!r}"
+            f"{actual[first]!r} ({bits(float(actual[first])):016x}) vs "
+            f"{expected[first]!r} ({bits(float(expected[first])):016x})"
         )
 
 

@@ -183,6 +183,20 @@ const std::map<std::string, Operation>& operations() {
           r.matrix(
               matrixAt(q.reals, 0).inverse(q.reals[16], static_cast<std::uint32_t>(q.integers[0])));
         }}},
+      {"inverse_report",
+       {17, 1,
+        [](R q, Reply& r) {
+          const quarn_kernel::InverseReport report =
+              matrixAt(q.reals, 0)
+                  .inverseReport(q.reals[16], static_cast<std::uint32_t>(q.integers[0]));
+          r.matrix(report.inverse);
+          r.integer(report.iterations);
+          r.real(report.residual);
+          r.integer(report.converged ? 1 : 0);
+        }}},
+      {"adjugate", {16, 0, [](R q, Reply& r) { r.matrix(matrixAt(q.reals, 0).adjugate()); }}},
+      {"closed_form_inverse",
+       {16, 0, [](R q, Reply& r) { r.matrix(matrixAt(q.reals, 0).closedFormInverse()); }}},
       {"from_rows",
        {16, 0,
         [](R q, Reply& r) {

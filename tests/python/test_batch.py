@@ -69,22 +69,26 @@ def test_batch_operations_match_the_library_and_the_scalar_calls(reference, poin
     expected = reference_batch(reference, "batch_apply", matrix.data, points)
     assert_same_bits(applied.ravel(), expected)
     scalar = [list(matrix.apply(quarn.HomVec4(*p)).to_array()) for p in points]
-    assert_same_bits(applied, scalar, "apply vs scalar")
+    assert_same_bits(applied, scalar, "apply vs scalar", nan_bits=False)
 
     normalized = quarn.normalize(points)
     assert_same_bits(normalized.ravel(), reference_batch(reference, "batch_normalize", points))
-    assert_same_bits(normalized, [quarn.HomVec4(*p).normalize().to_array() for p in points])
+    assert_same_bits(
+        normalized, [quarn.HomVec4(*p).normalize().to_array() for p in points], nan_bits=False
+    )
 
     cartesian = quarn.cartesian3(points)
     assert cartesian.shape == (len(points), 3)
     assert_same_bits(cartesian.ravel(), reference_batch(reference, "batch_cartesian3", points))
-    assert_same_bits(cartesian, [quarn.HomVec4(*p).cartesian3() for p in points])
+    assert_same_bits(cartesian, [quarn.HomVec4(*p).cartesian3() for p in points], nan_bits=False)
 
     distances = quarn.fs_distance_batch(a, b)
     assert distances.shape == (half,)
     assert_same_bits(distances, reference_batch(reference, "batch_fs_distance", a, b))
     assert_same_bits(
-        distances, [quarn.fs_distance(quarn.HomVec4(*p), quarn.HomVec4(*q)) for p, q in zip(a, b)]
+        distances,
+        [quarn.fs_distance(quarn.HomVec4(*p), quarn.HomVec4(*q)) for p, q in zip(a, b)],
+        nan_bits=False,
     )
 
     angles = quarn.order_chaos_angle(points)

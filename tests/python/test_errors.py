@@ -37,8 +37,8 @@ BAD_POINTS = [
     ("float32", points().astype(np.float32), TypeError, "not float32"),
     ("big-endian", points().astype(">f8"), TypeError, "not >f8"),
     ("complex", points().astype(complex), TypeError, "not complex128"),
-    ("one point", np.ones(4), ValueError, "must have shape (N, 4), not (4,)"),
-    ("three columns", np.ones((N, 3)), ValueError, "not (8, 3)"),
+    ("five values", np.ones(5), ValueError, "not (5,)"),
+    ("five columns", np.ones((N, 5)), ValueError, "must have shape (N, 4), or (N, 3)"),
     ("three dimensions", np.ones((N, 4, 1)), ValueError, "not (8, 4, 1)"),
     ("masked", np.ma.masked_array(points(), mask=False), TypeError, "is a masked array"),
 ]
@@ -51,6 +51,13 @@ def test_bad_points(op, case):
     with pytest.raises(error, match=f"^quarn.{op}: ") as raised:
         BATCH_CALLS[op](bad)
     assert words in str(raised.value)
+
+
+def test_a_single_point_is_no_cloud_except_for_distances():
+    # fs_distance_batch broadcasts a single point; the others need a cloud.
+    for op in ("apply", "normalize", "cartesian3"):
+        with pytest.raises(ValueError, match=r"must have shape \(N, 4\), or \(N, 3\).*not \(4,\)"):
+            BATCH_CALLS[op](np.ones(4))
 
 
 def bad_outs(op):
@@ -113,7 +120,8 @@ def test_out_that_overlaps_the_input():
 
 
 def test_fs_distance_batch_needs_equal_lengths():
-    with pytest.raises(ValueError, match="a and b must have the same number of rows, not 8 and 7"):
+    rows = "a and b must have the same number of rows, or one of them a single point, not 8 and 7"
+    with pytest.raises(ValueError, match=rows):
         quarn.fs_distance_batch(points(), points()[:7])
 
 
@@ -142,11 +150,11 @@ def test_bad_matrix_and_point_arguments():
         quarn.PGL4.from_rows(np.eye(3))
     with pytest.raises(ValueError, match=r"from_data: values must have shape \(16,\), not \(15,\)"):
         quarn.PGL4.from_data(range(15))
-    with pytest.raises(TypeError, match="PGL4.from_data: values must be numbers"):
+    with pytest.raises(TypeError, match="PGL4.from_data: values must be real numbers"):
         quarn.PGL4.from_data(["a"] * 16)
     with pytest.raises(ValueError, match=r"HomVec4.from_cartesian: c must have shape \(3,\)"):
         quarn.HomVec4.from_cartesian([1.0, 2.0])
     with pytest.raises(TypeError, match="quarn.order_chaos_angle: point must be a numpy.ndarray"):
         quarn.order_chaos_angle([0.0, 0.0, 1.0, 1.0])
-    with pytest.raises(TypeError, match="trajectory_class: s must be a number"):
+    with pytest.raises(TypeError, match="trajectory_class: s must be a real number"):
         quarn.PlanetScale.etheria().trajectory_class("far")

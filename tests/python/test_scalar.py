@@ -101,7 +101,9 @@ def test_transforms_match_the_library(reference, rng):
         d = list(map(float, m.data))
         other = list(map(float, ms[(i + 1) % len(ms)].data))
         requests += [("det", d), ("transpose", d), ("normalize_det", d), ("mul", d + other)]
+        requests += [("adjugate", d), ("closed_form_inverse", d)]
         requests += [("inverse", d + [delta, iters]) for delta, iters in schedules]
+        requests += [("inverse_report", d + [delta, iters]) for delta, iters in schedules]
         requests += [("apply", d + list(map(float, p))) for p in points]
     expected = iter(reference.run(requests))
     for i, m in enumerate(ms):
@@ -112,8 +114,17 @@ def test_transforms_match_the_library(reference, rng):
         product = next(expected)
         assert_same_bits((m @ other).data, product, f"{m} @ {other}")
         assert_same_bits(PGL4.mul(m, other).data, product)
+        assert_same_bits(m.adjugate().data, next(expected), f"adjugate of {m}")
+        assert_same_bits(m.closed_form_inverse().data, next(expected), f"closed form of {m}")
         for delta, iters in schedules:
             assert_same_bits(m.inverse(delta, iters).data, next(expected), f"inverse of {m}")
+        for delta, iters in schedules:
+            inverse, iterations, residual, converged = m.inverse_report(delta, iters)
+            want = next(expected)
+            assert_same_bits(inverse.data, want[:16], f"inverse_report of {m}")
+            assert inverse == m.inverse(delta, iters) or np.isnan(inverse.data).any()
+            assert [iterations, converged] == [want[16], want[18]], f"inverse_report of {m}"
+            assert_same_bits(residual, want[17], f"residual of {m}")
         for p in points:
             image = next(expected)
             assert_same_bits(point_values(m.apply(HomVec4(*p))), image, f"{m} applied")

@@ -1,0 +1,47 @@
+"""The package's type stubs: mypy --strict accepts the typed example and
+refuses exactly the marked calls of typing_errors.py, and mypy's stubtest
+finds the stubs in agreement with the package as it runs (every name,
+argument and default)."""
+
+import re
+import subprocess
+import sys
+from pathlib import Path
+
+import pytest
+
+pytest.importorskip("mypy")
+
+HERE = Path(__file__).resolve().parent
+EXAMPLE = HERE.parents[1] / "examples" / "python" / "typed_survey.py"
+ERRORS = HERE / "typing_errors.py"
+
+
+def test_mypy_checks_calls_against_the_stubs(tmp_path):
+    done = subprocess.run(
+        [sys.executable, "-m", "mypy", "--strict", "--no-error-summary", "--show-error-codes",
+         "--cache-dir", str(tmp_path), str(EXAMPLE), str(ERRORS)],
+        capture_output=True, text=True, check=False, cwd=tmp_path,
+    )
+    reported = {}
+    for line in done.stdout.splitlines():
+        found = re.match(r"(.*?):(\d+): error: (.*)", line)
+        assert found or ": note: " in line, f"unexpected mypy output: {line}\n{done.stderr}"
+        if found:
+            reported.setdefault(Path(found.group(1)).name, {})[int(found.group(2))] = found.group(3)
+    assert EXAMPLE.name not in reported, reported.get(EXAMPLE.name)
+    marked = {
+        number
+        for number, text in enumerate(ERRORS.read_text().splitlines(), start=1)
+        if text.endswith("# error")
+    }
+    assert set(reported.get(ERRORS.name, {})) == marked, reported.get(ERRORS.name)
+
+
+def test_the_stubs_agree_with_the_package_at_run_time():
+    done = subprocess.run(
+        [sys.executable, "-m", "mypy.stubtest", "quarn", "--concise",
+         "--allowlist", str(HERE / "stubtest_allowlist.txt")],
+        capture_output=True, text=True, check=False, cwd=HERE,
+    )
+    assert done.returncode == 0, done.stdout + done.stderr
