@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The Python package: installs what it needs from Debian's archive when
-# missing, builds it with the preset python, runs its tests (pytest, through
-# ctest), installs it into a scratch root and imports it from there, then
-# runs the Python benchmark (bench/python/python_bench.py) with a short
-# example; --no-bench skips the benchmark.
+# missing; builds the developers' preset python (the module in build/python
+# and the C++ reference tool the tests compare with); installs the package
+# with pip into a fresh virtual environment and builds its wheel, with no
+# download; runs the Python tests and the examples against that
+# installation; uninstalls it; then runs the Python benchmark
+# (bench/python/python_bench.py) with a short example. --no-bench skips the
+# benchmark.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -16,7 +19,8 @@ fi
 # another python3 comes first on PATH.
 need=()
 for pkg in python3-dev python3-numpy python3-pybind11 pybind11-dev python3-dask \
-  python3-distributed python3-pytest; do
+  python3-distributed python3-pytest python3-venv python3-pip python3-setuptools python3-wheel \
+  python3-mypy; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then
@@ -25,20 +29,47 @@ fi
 
 cmake --preset python
 cmake --build --preset python
-ctest --preset python
 
-# cmake --install puts the package into the interpreter's site-packages; a
-# DESTDIR staging root shows that it is complete on its own.
-stage=$root/build/python-install-check
-rm -rf "$stage"
-DESTDIR=$stage cmake --install build/python-build --component python
-package=$(find "$stage" -path '*/quarn/__init__.py' -printf '%h\n')
-python=$(sed -n 's/^Python_EXECUTABLE:FILEPATH=//p' build/python-build/CMakeCache.txt)
-(cd "$stage" && PYTHONPATH=$(dirname "$package") "$python" -c "
-import sys, quarn, quarn.dask
-assert quarn.__file__.startswith(sys.argv[1]), quarn.__file__
-print('install: quarn', quarn.__version__, 'imports from', sys.argv[1])
-" "$package")
+# A fresh environment that sees Debian's numpy, pybind11 and dask, as a
+# user's would; pip finds every build and run requirement there and
+# downloads nothing.
+venv=$root/build/python-venv
+rm -rf "$venv" "$root/build/python-wheel"
+/usr/bin/python3 -m venv --system-site-packages "$venv"
+python=$venv/bin/python
+"$python" -m pip install --no-build-isolation --no-index --disable-pip-version-check -q .
+# The wheel reuses the compiled module of the installation above.
+"$python" -m pip wheel --no-build-isolation --no-index --no-deps --disable-pip-version-check -q \
+  -w "$root/build/python-wheel" .
+ls "$root"/build/python-wheel/quarn-*.whl
+
+# The tests import the installed package: nothing of the sources is on the
+# path, and test_package.py checks that it is pip's installation.
+tests=(
+  env -C "$root/tests/python" PYTHONDONTWRITEBYTECODE=1 QUARN_EXPECT_PIP_INSTALL=1
+  QUARN_REFERENCE_TOOL="$root/build/python-build/bin/quarn-python-reference"
+  "$python" -m pytest -q -p no:cacheprovider
+)
+# The type checks take a minute of one core on their own: beside the rest.
+"${tests[@]}" test_typing.py >"$root/build/python-typing.log" 2>&1 &
+typing=$!
+"${tests[@]}" --ignore=test_typing.py
+for method in direct dask-array; do
+  "$python" examples/python/transform_cloud.py --points 200000 --chunk-points 30000 \
+    --method "$method" --no-progress --dir "$root/build/python-example"
+done
+"$python" examples/python/typed_survey.py
+status=0
+wait "$typing" || status=$?
+cat "$root/build/python-typing.log"
+[ "$status" -eq 0 ]
+
+"$python" -m pip uninstall -y -q quarn
+if (cd / && "$python" -c 'import quarn' 2>/dev/null); then
+  echo "check-python: quarn still imports after pip uninstall" >&2
+  exit 1
+fi
+echo "python: installed, tested and uninstalled with pip"
 
 if [ "$bench" = 1 ]; then
   # An optimised BLAS beside numpy's (Debian's reference BLAS), unpacked into
@@ -58,7 +89,7 @@ if [ "$bench" = 1 ]; then
   if [ -e "$blas_dir/libblas.so.3" ]; then
     blas_args=(--blas-dir "$blas_dir")
   fi
-  PYTHONPATH=$root/build/python "$python" bench/python/python_bench.py \
+  PYTHONPATH=$root/build/python /usr/bin/python3 bench/python/python_bench.py \
     --example-points "${PYTHON_BENCH_EXAMPLE_POINTS:-16Mi}" "${blas_args[@]}" \
     --json "$root/build/python-bench/results.json"
 fi

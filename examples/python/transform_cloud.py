@@ -18,7 +18,10 @@ Two ways to run the chunks (--method):
               one step of a longer dask pipeline; it costs one more copy of
               each chunk.
 
-    PYTHONPATH=build/python /usr/bin/python3 examples/python/transform_cloud.py --points 16Mi
+    python3 examples/python/transform_cloud.py --points 16Mi
+
+with quarn installed (pip install --no-build-isolation .), or with
+PYTHONPATH=build/python after the CMake preset python.
 
 The default cloud has 64 Mi points, 2 GiB on disk (4 GiB with the result, in
 --dir, a temporary directory by default), and the in-memory call needs as
