@@ -7,6 +7,7 @@
 #include "quarn/kernel/batch.hpp"
 #include "quarn/kernel/distance.hpp"
 #include "quarn/kernel/elementary.hpp"
+#include "quarn/kernel/exact.hpp"
 #include "quarn/kernel/hom_vec4.hpp"
 #include "quarn/kernel/inv_sqrt.hpp"
 #include "quarn/kernel/operators.hpp"

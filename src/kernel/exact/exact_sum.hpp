@@ -1,0 +1,75 @@
+// The exact sign of a sum of terms +-M 2^E, each M an unsigned integer of a
+// few 64-bit limbs: the integer arithmetic behind every exact predicate.
+//
+// Positive and negative terms go into two fixed-point accumulators whose
+// lowest bit is worth 2^(smallest E); the sign of the sum is the comparison
+// of the two, from the top limb down. Only additions happen, so a carry stops
+// at the first limb that does not overflow. The accumulators live in the
+// object, on the caller's stack, sized for the widest sum any predicate
+// forms; each use touches only the limbs its own terms span.
+#pragma once
+
+#include <cstdint>
+
+#include "quarn/kernel/exact.hpp"
+
+namespace quarn_kernel::exact::detail {
+
+class ExactSum {
+ public:
+  // The widest term: the product of four significands below 2^53.
+  static constexpr int max_term_limbs = 4;
+  // The widest spread of exponents: a term of a determinant is worth
+  // m 2^(e1 + e2 + e3 + e4) with every e in [-1074, 1023] (float_parts.hpp).
+  static constexpr int max_exponent_spread = 4 * (1023 + 1074);
+  // The spread, the widest term shifted by up to 63 bits, and one limb of
+  // headroom for the carries of up to 2^64 terms.
+  static constexpr int max_limbs = max_exponent_spread / 64 + 1 + (max_term_limbs + 1) + 1;
+
+  // A sum of terms whose exponents lie in [lowest, highest] and whose
+  // magnitudes have at most term_limbs limbs (term_limbs <= max_term_limbs).
+  ExactSum(int lowest, int highest, int term_limbs) noexcept;
+
+  // Adds (negative ? -1 : 1) m 2^exponent, m given by its `limbs` limbs from
+  // the lowest up; lowest <= exponent <= highest, limbs <= term_limbs.
+  // (Inline: a determinant adds 24 terms.)
+  void add(const std::uint64_t* m, int limbs, int exponent, bool negative) noexcept;
+
+  // The sign of everything added so far.
+  [[nodiscard]] Sign sign() const noexcept;
+
+ private:
+  std::uint64_t positive_[max_limbs];
+  std::uint64_t negative_[max_limbs];
+  int lowest_;
+  int limbs_;
+};
+
+inline void ExactSum::add(const std::uint64_t* m, int limbs, int exponent, bool negative) noexcept {
+  const int offset = exponent - lowest_;
+  const auto shift = static_cast<unsigned>(offset % 64);
+  std::uint64_t* acc = (negative ? negative_ : positive_) + offset / 64;
+  // m shifted left by `shift`, limb by limb, added with carry.
+  std::uint64_t carry = 0;
+  std::uint64_t spill = 0;  // the bits shifted out of the previous limb
+  for (int i = 0; i < limbs; ++i) {
+    const std::uint64_t part = (m[i] << shift) | spill;
+    spill = shift == 0 ? 0 : m[i] >> (64U - shift);
+    const std::uint64_t sum = acc[i] + part;
+    const std::uint64_t next = static_cast<std::uint64_t>(sum < part);
+    acc[i] = sum + carry;
+    carry = next + static_cast<std::uint64_t>(acc[i] < carry);
+  }
+  int i = limbs;
+  std::uint64_t rest = spill;
+  while (rest != 0 || carry != 0) {
+    const std::uint64_t sum = acc[i] + rest;
+    const std::uint64_t next = static_cast<std::uint64_t>(sum < rest);
+    acc[i] = sum + carry;
+    carry = next + static_cast<std::uint64_t>(acc[i] < carry);
+    rest = 0;
+    ++i;
+  }
+}
+
+}  // namespace quarn_kernel::exact::detail
