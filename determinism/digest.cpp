@@ -39,6 +39,10 @@ class Digest {
     add(v != v ? std::uint64_t{0x7fc00000} : std::uint64_t{bitCast<std::uint32_t>(v)});
   }
   void add(bool v) noexcept { add(std::uint64_t{v ? 1U : 0U}); }
+  // negative, zero, positive as 0, 1, 2.
+  void add(exact::Sign v) noexcept {
+    add(std::uint64_t{v == exact::Sign::negative ? 0U : (v == exact::Sign::zero ? 1U : 2U)});
+  }
   void add(AffineCard v) noexcept { add(std::uint64_t{static_cast<std::uint8_t>(v)}); }
   void add(PlanetScale::TrajectoryClass v) noexcept {
     add(std::uint64_t{static_cast<std::uint8_t>(v)});
@@ -167,6 +171,32 @@ template <typename T, typename F>
 void pairs(const std::vector<T>& list, F f) {
   for (std::size_t i = 0; i < list.size(); ++i) {
     f(list[i], list[(i * 7 + 1) % list.size()]);
+  }
+}
+
+// Runs `f` on quadruples of points: four of the list; the same with the last
+// a copy of the first (linearly dependent); ordinary points with one weight
+// from their coordinates, with the fourth in the plane of the others
+// (rounded) or anywhere.
+template <typename F>
+void forQuadruples(const std::vector<HomVec4>& list, F f) {
+  const std::size_t n = list.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const HomVec4 a = list[i];
+    const HomVec4 b = list[(i * 7 + 1) % n];
+    const HomVec4 c = list[(i * 13 + 2) % n];
+    const HomVec4 e = list[(i * 31 + 3) % n];
+    f(a, b, c, e);
+    f(a, b, c, a);
+    const HomVec4 oa{a.x, a.y, a.z, 1.0};
+    const HomVec4 ob{b.x, b.y, b.z, 1.0};
+    const HomVec4 oc{c.x, c.y, c.z, 1.0};
+    const double s = e.x;
+    const double t = e.y;
+    f(oa, ob, oc,
+      {oa.x + s * (ob.x - oa.x) + t * (oc.x - oa.x), oa.y + s * (ob.y - oa.y) + t * (oc.y - oa.y),
+       oa.z + s * (ob.z - oa.z) + t * (oc.z - oa.z), 1.0});
+    f(oa, ob, oc, {e.x, e.y, e.z, 1.0});
   }
 }
 
@@ -401,6 +431,53 @@ const std::vector<std::pair<std::string_view, Operation>>& operations() {
            d.add(quarn_scale::operationalTime(a, b, a));
            d.add(quarn_scale::operationalTime(1.0, a, b));
          });
+       }},
+      {"exact.orient",
+       [](Digest& d, const Inputs& in) {
+         forQuadruples(in.points, [&](HomVec4 a, HomVec4 b, HomVec4 c, HomVec4 e) {
+           d.add(exact::orient(a, b, c, e));
+         });
+       }},
+      {"exact.side",
+       [](Digest& d, const Inputs& in) {
+         pairs(in.points, [&](HomVec4 a, HomVec4 b) {
+           d.add(exact::side(a, b));
+           d.add(exact::side(a, a));
+         });
+       }},
+      {"exact.samePoint",
+       [](Digest& d, const Inputs& in) {
+         pairs(in.points, [&](HomVec4 a, HomVec4 b) {
+           d.add(exact::samePoint(a, b));
+           d.add(exact::samePoint(a, {-2 * a.x, -2 * a.y, -2 * a.z, -2 * a.w}));
+           d.add(exact::samePoint(a, {3 * a.x, 3 * a.y, 3 * a.z, 3 * a.w}));
+         });
+       }},
+      {"exact.detSign",
+       [](Digest& d, const Inputs& in) {
+         for (const PGL4& m : in.matrices) {
+           d.add(exact::detSign(m));
+         }
+       }},
+      {"exact.orient/side batch",
+       [](Digest& d, const Inputs& in) {
+         std::vector<HomVec4> a, b, c, e;
+         forQuadruples(in.points, [&](HomVec4 p, HomVec4 q, HomVec4 r, HomVec4 s) {
+           a.push_back(p);
+           b.push_back(q);
+           c.push_back(r);
+           e.push_back(s);
+         });
+         std::vector<exact::Sign> out(a.size());
+         exact::orient(a, b, c, e, out);
+         for (const exact::Sign s : out) {
+           d.add(s);
+         }
+         out.resize(in.points.size());
+         exact::side(in.points[7], in.points, out);
+         for (const exact::Sign s : out) {
+           d.add(s);
+         }
        }},
   };
   return ops;
