@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 seconds=${FUZZ_SECONDS:-60}
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(command_line server_request server_lines kernel)
+[ ${#targets[@]} -gt 0 ] || targets=(command_line server_request server_lines kernel predicates)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
