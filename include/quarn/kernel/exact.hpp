@@ -42,10 +42,10 @@ enum class Sign : std::int8_t {
 
 namespace detail {
 // What the inline filters leave undecided: orient by the Laplace filter and
-// exact arithmetic, side by exact arithmetic.
-// The 4x4 matrix is given column by column: element (row, col) is
-// columns[col * 4 + row].
-[[nodiscard]] Sign orientGeneral(const double* columns) noexcept;
+// exact arithmetic, side by exact arithmetic. By value: the caller then
+// copies the points only on the way there, as the calling convention
+// passes them.
+[[nodiscard]] Sign orientGeneral(HomVec4 a, HomVec4 b, HomVec4 c, HomVec4 d) noexcept;
 [[nodiscard]] Sign sideExact(HomVec4 plane, HomVec4 point) noexcept;
 }  // namespace detail
 
@@ -67,11 +67,7 @@ namespace detail {
   if (v != detail::Verdict::undecided) [[likely]] {
     return static_cast<Sign>(v);
   }
-  // Built here, on the way out, rather than passing the points' addresses:
-  // that would make the compiler copy them on every call.
-  const double columns[16] = {a.x, a.y, a.z, a.w, b.x, b.y, b.z, b.w,
-                              c.x, c.y, c.z, c.w, d.x, d.y, d.z, d.w};
-  return detail::orientGeneral(columns);
+  return detail::orientGeneral(a, b, c, d);
 }
 
 /// The side of a plane a point lies on: the sign of the dot product of the

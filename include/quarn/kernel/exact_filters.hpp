@@ -32,9 +32,15 @@
 #include <cmath>
 #include <cstdint>
 
-#if defined(__AVX2__)
+// The one-weight filter has a form for AVX2, one for SSE2 and a portable
+// one, chosen by the compiler's target macros (QUARN_SIMD_PORTABLE, defined
+// in every translation unit, selects the portable one everywhere). All three
+// perform the same roundings, so the derivation below covers each.
+#if defined(__AVX2__) && !defined(QUARN_SIMD_PORTABLE)
+#define QUARN_EXACT_FILTER_AVX2 1
 #include <immintrin.h>
-#elif defined(__SSE2__)
+#elif defined(__SSE2__) && !defined(QUARN_SIMD_PORTABLE)
+#define QUARN_EXACT_FILTER_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -175,7 +181,7 @@ inline constexpr double affine_high = 0x1p+300;
                                           const HomVec4& d) noexcept {
   double det3 = 0;
   double bound = 0;
-#if defined(__AVX2__)
+#if defined(QUARN_EXACT_FILTER_AVX2)
   // One register per point. S_w sits in lane 3 of s, tested against [0, 0].
   const __m256d av = _mm256_loadu_pd(&a.x);
   const __m256d u = _mm256_sub_pd(_mm256_loadu_pd(&b.x), av);
@@ -201,7 +207,7 @@ inline constexpr double affine_high = 0x1p+300;
   _mm256_store_pd(sums, s);
   det3 = (p[0] + p[1]) + p[2];
   bound = ((sums[0] * sums[1]) * sums[2]) * affine_bound_factor;
-#elif defined(__SSE2__)
+#elif defined(QUARN_EXACT_FILTER_SSE2)
   // Two registers per point: (x, y) and (z, w). S_w sits in lane 1 of szw.
   const __m128d axy = _mm_load_pd(&a.x);
   const __m128d azw = _mm_load_pd(&a.z);

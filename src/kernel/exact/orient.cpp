@@ -26,8 +26,10 @@ Sign orientOfColumns(const double* m) noexcept {
 
 }  // namespace
 
-Sign orientGeneral(const double* columns) noexcept {
-  return orientOfColumns(columns);
+Sign orientGeneral(HomVec4 a, HomVec4 b, HomVec4 c, HomVec4 d) noexcept {
+  const double m[16] = {a.x, a.y, a.z, a.w, b.x, b.y, b.z, b.w,
+                        c.x, c.y, c.z, c.w, d.x, d.y, d.z, d.w};
+  return orientOfColumns(m);
 }
 
 }  // namespace detail
