@@ -12,8 +12,9 @@ file are paired. The script prints, per run, the CPU time of each primitive
 of quarn beside Eigen and glm with its spread, the per-round ratio to the
 fastest peer and to the fastest peer that computes quarn's bits (the
 benchmark program checks that, counter same_as_<operation>), quarn's own
-ratios (inverseReport against inverse), and the batch operations' bandwidth
-beside memcpy. --svg-dir writes one plot of throughput against cloud size
+ratios (inverseReport against inverse), the exact predicates beside CGAL's
+filtered orientation and plain floating-point evaluations, and the batch
+operations' bandwidth beside memcpy. --svg-dir writes one plot of throughput against cloud size
 per run; --docs replaces the generated part of docs/performance.md (between
 its "generated" markers) with the tables and links to the plots. Standard
 library only.
@@ -108,7 +109,7 @@ def rounds_of(results):
     """The rounds of the primitives: the commonest sample count (a few benchmarks,
     such as fsDistance/quarn, also run in the elementary functions' rounds)."""
     counts = collections.Counter(len(v) for k, v in results.items()
-                                 if not k.startswith(("batch_", "elementary_")))
+                                 if not k.startswith(("batch_", "elementary_", "predicate_")))
     return counts.most_common(1)[0][0] if counts else 0
 
 
@@ -276,6 +277,75 @@ def elementary_table(results):
 
 ELEMENTARY_ORDER = ["elementary_cos", "elementary_sin", "elementary_sincos", "elementary_acos",
                     "elementary_atan2", "elementary_invFourthRoot"]
+
+
+# ---- Exact predicates ------------------------------------------------------------
+
+# Each predicate benchmark answers this many cases per iteration.
+PREDICATE_CASES = 1024
+
+# (row label, benchmark base, [(column label, library)], [(numerator, denominator,
+# target, at_most)]): the ratios are per round, numerator time over denominator
+# time; a target is checked as at most (or, with at_most False, at least).
+PREDICATE_ROWS = [
+    ("orient, ordinary points in [-1, 1)³", "predicate_orient_random",
+     [("quarn", "quarn"), ("CGAL", "cgal"), ("det", "det"), ("batch", "quarn-batch")],
+     [("quarn", "cgal", 1.0, True), ("quarn", "det", 1.5, True),
+      ("quarn-scalar-loop", "quarn-batch", 2.0, False)]),
+    ("orient, coplanar (rounded onto a plane)", "predicate_orient_coplanar",
+     [("quarn", "quarn"), ("CGAL", "cgal"), ("det", "det"), ("batch", "quarn-batch")],
+     [("quarn", "cgal", 0.5, True)]),
+    ("orient, unit cube 2^20 from the origin", "predicate_orient_far",
+     [("quarn", "quarn"), ("CGAL", "cgal"), ("det", "det"), ("batch", "quarn-batch")],
+     [("quarn", "cgal", None, True), ("quarn-scalar-loop", "quarn-batch", None, False)]),
+    ("orient, weights in [0.5, 2)", "predicate_orient_homogeneous",
+     [("quarn", "quarn"), ("det", "det"), ("batch", "quarn-batch")],
+     [("quarn", "det", None, True), ("quarn-scalar-loop", "quarn-batch", None, False)]),
+    ("detSign, the same matrices", "predicate_detSign_homogeneous",
+     [("quarn", "quarn")], []),
+    ("side, weights in [0.5, 2)", "predicate_side_homogeneous",
+     [("quarn", "quarn"), ("dot", "dot"), ("batch", "quarn-batch")],
+     [("quarn", "dot", None, True)]),
+    ("samePoint (half the pairs proportional)", "predicate_samePoint_homogeneous",
+     [("quarn", "quarn"), ("isSamePoint", "isSamePoint")],
+     [("quarn", "isSamePoint", None, True)]),
+]
+PREDICATE_NAMES = {"cgal": "CGAL", "det": "det", "dot": "dot", "isSamePoint": "isSamePoint",
+                   "quarn-batch": "batch", "quarn-scalar-loop": "scalar"}
+
+
+def predicate_table(results):
+    if not any(k.startswith("predicate_") for k in results):
+        return ""
+    lines = ["| predicate, input | quarn | CGAL | plain floating point | batch | ratios, "
+             "median [quartiles] over the rounds |",
+             "|---|---:|---:|---:|---:|---|"]
+    for label, base, columns, ratios in PREDICATE_ROWS:
+        if not results.get(f"{base}/quarn"):
+            continue
+        cells = {}
+        for column, lib in columns:
+            samples = results.get(f"{base}/{lib}")
+            if samples:
+                q1, median, q3 = time_stats(samples)
+                cells[column] = fmt_time(tuple(v / PREDICATE_CASES for v in (q1, median, q3)))
+        plain = cells.get("det") or cells.get("dot") or cells.get("isSamePoint") or ""
+        texts = []
+        for num, den, target, at_most in ratios:
+            a, b = results.get(f"{base}/{num}"), results.get(f"{base}/{den}")
+            if not a or not b:
+                continue
+            text, ratio = fmt_ratio(paired_ratios(a, b))
+            name = f"{PREDICATE_NAMES.get(num, num)} ÷ {PREDICATE_NAMES.get(den, den)}"
+            if target is None:
+                texts.append(f"{name} {text}")
+            else:
+                sign = "≤" if at_most else "≥"
+                texts.append(f"{name} {text} ({sign} {target:g}×: "
+                             f"{verdict(ratio, target, at_most)})")
+        lines.append(f"| {label} | {cells.get('quarn', '')} | {cells.get('CGAL', '')} | {plain} "
+                     f"| {cells.get('batch', '')} | {'; '.join(texts)} |")
+    return "\n".join(lines)
 
 
 # ---- Batch tables ----------------------------------------------------------------
@@ -528,6 +598,19 @@ def main():
              "the results, so independent calls overlap as in a loop over data. The "
              "operations are timed with quarn's functions and with the C library's in the "
              "same steps (the library before it had its own).", "",
+             "### Exact predicates", ""]
+    for name, res in runs:
+        table = predicate_table(res)
+        if table:
+            text += [f"**{name}**, time per call:", "", table, ""]
+    text += ["Each benchmark answers the same 1024 cases (in the L1 cache) per iteration, one "
+             "call each, and the batch forms all 1024 in one call; times are per case. CGAL is "
+             "`Exact_predicates_inexact_constructions_kernel`'s `orientation` on the same points "
+             "as `Point_3`; det is `PGL4::det` of the four points as columns, dot "
+             "`HomVec4::dot`, isSamePoint the tolerance test with 1e-12. \"scalar ÷ batch\" "
+             "divides the time of a loop of scalar calls by the batch call's on the same cases. "
+             "Every quarn answer on the orient inputs is checked against CGAL's before the "
+             "timing (counter same_as_cgal).", "",
              "### Batch operations: bandwidth beside memcpy"]
     for name, res in runs:
         text.append(batch_table(name, res))

@@ -12,15 +12,16 @@
 #   --rounds N  rounds of the primitives (default 30; the batch part runs 7)
 #
 # The elementary functions (quarn's correctly rounded ones beside glibc's and,
-# when libllvmlibc-*-dev is installed, LLVM libc's) run in rounds of their
-# own (15 by default).
+# when libllvmlibc-*-dev is installed, LLVM libc's) and the exact predicates
+# (beside CGAL's filtered orientation and plain floating-point evaluations)
+# run in rounds of their own (15 each by default).
 #
 # Everything runs in rounds: one process per round, every benchmark once in
 # random order (each primitive for at least 50 ms), so that quarn and each
 # peer are measured close together in time, round after round, and their
 # ratio is taken per round.
 #
-# Eigen 3.4, glm and Google Benchmark are installed with apt-get when missing
+# Eigen 3.4, glm, CGAL and Google Benchmark are installed with apt-get when missing
 # (as root, or through sudo). Take measurements on an otherwise idle machine:
 # the report shows the load average at the start of every run.
 set -euo pipefail
@@ -31,13 +32,15 @@ docs=0
 rounds=30
 batch_rounds=7
 elementary_rounds=15
+predicate_rounds=15
 min_time=0.05
 batch_min_time=0.1
 extra=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --docs) docs=1 ;;
-    --quick) rounds=2 batch_rounds=2 elementary_rounds=2 min_time=0.01 batch_min_time=0.02 ;;
+    --quick) rounds=2 batch_rounds=2 elementary_rounds=2 predicate_rounds=2 min_time=0.01
+      batch_min_time=0.02 ;;
     --rounds) shift; rounds=$1 ;;
     --) shift; extra=("$@"); break ;;
     *) echo "run-benchmarks: unknown option $1" >&2; exit 2 ;;
@@ -46,7 +49,7 @@ while [ $# -gt 0 ]; do
 done
 
 missing=()
-for package in libeigen3-dev libglm-dev libbenchmark-dev; do
+for package in libeigen3-dev libglm-dev libcgal-dev libbenchmark-dev; do
   if ! dpkg -s "$package" >/dev/null 2>&1; then
     missing+=("$package")
   fi
@@ -93,6 +96,17 @@ for preset in bench bench-native; do
       --benchmark_out="$out/$preset-elementary-$round.json" --benchmark_out_format=json \
       "${extra[@]}" >/dev/null
     files+=("$out/$preset-elementary-$round.json")
+  done
+  rm -f "$out/$preset"-predicates-*.json
+  echo "run-benchmarks: $name, $predicate_rounds rounds of the exact predicates, load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+  for round in $(seq -w 1 "$predicate_rounds"); do
+    "$dir/bin/quarn-bench" \
+      --benchmark_filter='^predicate_' \
+      --benchmark_min_time="$min_time" \
+      --benchmark_enable_random_interleaving=true \
+      --benchmark_out="$out/$preset-predicates-$round.json" --benchmark_out_format=json \
+      "${extra[@]}" >/dev/null
+    files+=("$out/$preset-predicates-$round.json")
   done
   rm -f "$out/$preset"-batch-*.json
   echo "run-benchmarks: $name, $batch_rounds rounds of the batch operations, load average: $(cut -d' ' -f1-3 /proc/loadavg)"
