@@ -26,6 +26,8 @@
 # Checks:
 #   fuzz                 the kernel fuzz target (quarn-fuzz-kernel), with the
 #                        seed corpus, until it reports a difference
+#   fuzz:predicates      the exact predicates' fuzz target
+#                        (quarn-fuzz-predicates) likewise
 #   oracle:FUNCTION:N    quarn-elementary-check on N arguments of FUNCTION
 #                        against MPFR: it must find a misrounded result
 #   tests:PROGRAM:FILTER the GoogleTest program on the tests FILTER names
@@ -106,6 +108,17 @@ mutant "closedFormInverse divides by |det|" "fuzz" include/quarn/kernel/adjugate
   'inline PGL4 closedFormInverseVectors\(' \
   replace 'F64x2\s+d\{\s*cof\.det\s*,\s*cof\.det\s*\}' \
   'F64x2 d{__builtin_fabs(cof.det), __builtin_fabs(cof.det)}'
+
+# --- The exact predicates: a vector filter whose bound is far too small, and
+# the fixed-width integers of the exact evaluation losing a carry.
+mutant "batch orient's one-weight filter bound 2^-56 too small" "fuzz:predicates" \
+  src/kernel/exact/filter_lanes.hpp \
+  'inline LaneVerdicts affineLanes\(' \
+  replace '\bverdictsOf\(\s*det3\s*,\s*bound\s*,' 'verdictsOf(det3, mul(bound, splat(0x1p-56)),'
+mutant "exact determinant: a sum loses its carries" "fuzz:predicates" \
+  src/kernel/exact/fixed_integers.hpp \
+  'constexpr FixedInt<N> sum\(' \
+  replace 'carry\s*=\s*(static_cast<std::uint64_t>\(s\s*<\s*a\.limb\[i\]\))[^;]*;' 'carry = $1;'
 
 # --- The correctly rounded functions (src/kernel/elementary), keyed on their
 # table data, the error bounds given to the rounding test, and the
@@ -201,6 +214,7 @@ targets_of() {
   for check in "${list[@]}"; do
     case $check in
       fuzz) echo quarn-fuzz-kernel ;;
+      fuzz:predicates) echo quarn-fuzz-predicates ;;
       oracle:*) echo quarn-elementary-check ;;
       tests:*)
         check=${check#tests:}
@@ -239,6 +253,14 @@ run_check() {
       "$build/bin/quarn-fuzz-kernel" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
         -artifact_prefix="$scratch/" "${corpora[@]}" >"$log" 2>&1 || status=$?
       found=$(sed -n 's/^kernel differs from its independent computation: //p' "$log" | head -n 1)
+      ;;
+    fuzz:predicates)
+      local work=$scratch/corpus-predicates
+      rm -rf "$work" "$scratch/crash-"* && mkdir -p "$work"
+      "$build/bin/quarn-fuzz-predicates" -max_total_time="$seconds" -timeout=10 \
+        -rss_limit_mb=4096 -artifact_prefix="$scratch/" "$work" "$tree/fuzz/corpus/predicates" \
+        >"$log" 2>&1 || status=$?
+      found=$(sed -n 's/^\(.*\) differs from the exact answer: .*/\1 differs/p' "$log" | head -n 1)
       ;;
     oracle:*)
       local what=${check#oracle:}

@@ -2,11 +2,11 @@
 # Installs what the test suite needs beyond the compiler, CMake and Ninja:
 # GoogleTest, MPFR (the oracle of the correctly rounded functions), GMP (the
 # oracle of the exact predicates; the library links neither) and pkg-config,
-# which finds MPFR and GMP. On Debian and its
-# derivatives it installs those of the packages below that are missing, with
-# apt-get as root or through sudo, and says which; when all are there it
-# installs nothing. Elsewhere it names what to install and goes on, so that a
-# machine that has them from its own package manager still builds.
+# which finds MPFR and GMP. On Debian and its derivatives it installs those of
+# the packages below that are missing, with apt-get as root or through sudo,
+# and says which; when all are there it installs nothing. Elsewhere it names
+# what to install and goes on, so that a machine that has them from its own
+# package manager still builds.
 #   scripts/install-test-deps.sh
 set -euo pipefail
 packages=(libgtest-dev libmpfr-dev libgmp-dev pkg-config)
