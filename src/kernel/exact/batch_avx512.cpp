@@ -7,7 +7,11 @@
 #if QUARN_EXACT_AVX
 #include <immintrin.h>
 
+#include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "quarn/kernel/exact_filters.hpp"
 

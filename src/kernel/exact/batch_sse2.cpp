@@ -5,7 +5,11 @@
 #if QUARN_EXACT_SSE2
 #include <emmintrin.h>
 
+#include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "quarn/kernel/exact_filters.hpp"
 

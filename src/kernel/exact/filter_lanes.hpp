@@ -15,7 +15,8 @@
 //   both, either         Mask x Mask -> Mask
 //   laneBits(mask)       one bit per lane, lane 0 lowest
 //   Coordinates load(const HomVec4* p)   x, y, z, w of lane_count points
-// Hence no include guard.
+// and included <array>, <bit>, <cstddef>, <cstdint> and <cstring>. Hence no
+// include guard.
 
 // The lanes with a proved sign or a proved zero; a lane in none is undecided.
 struct LaneVerdicts {
@@ -131,19 +132,25 @@ QUARN_LANES_TARGET inline LaneVerdicts dotLanes(const Coordinates& plane,
                     inRange(magnitudes, dot_low, dot_high));
 }
 
-// The sign a lane proved, if any.
-inline bool decided(const LaneVerdicts& v, unsigned lane, Sign& sign) noexcept {
-  const unsigned bit = 1U << lane;
-  if ((v.positive & bit) != 0) {
-    sign = Sign::positive;
-  } else if ((v.negative & bit) != 0) {
-    sign = Sign::negative;
-  } else if ((v.zero & bit) != 0) {
-    sign = Sign::zero;
-  } else {
-    return false;
+// byte_per_bit[m] holds byte 1 in byte l wherever bit l of m is set.
+constexpr std::array<std::uint64_t, 256> byte_per_bit = [] {
+  std::array<std::uint64_t, 256> table{};
+  for (unsigned m = 0; m < 256; ++m) {
+    for (unsigned l = 0; l < 8; ++l) {
+      table[m] |= static_cast<std::uint64_t>((m >> l) & 1U) << (8U * l);
+    }
   }
-  return true;
+  return table;
+}();
+
+// Writes the signs of all lanes, 1, -1 or 0 (also where undecided), in one
+// store, and returns the lanes the filter left undecided (a bit per lane) for
+// the caller to decide one by one. (Byte l of the word goes to out[l]: these
+// kernels run on x86, which is little-endian.)
+inline unsigned writeDecided(const LaneVerdicts& v, Sign* out) noexcept {
+  const std::uint64_t signs = byte_per_bit[v.positive] + byte_per_bit[v.negative] * 0xffU;
+  std::memcpy(out, &signs, lane_count);
+  return ~(v.positive | v.negative | v.zero) & ((1U << lane_count) - 1U);
 }
 
 QUARN_LANES_TARGET void orientLanes(const HomVec4* a, const HomVec4* b, const HomVec4* c,
@@ -161,11 +168,9 @@ QUARN_LANES_TARGET void orientLanes(const HomVec4* a, const HomVec4* b, const Ho
     const LaneVerdicts v = sharedWeightLanes(ca, cb, cc, cd) == all_lanes
                                ? affineLanes(ca, cb, cc, cd)
                                : laplaceLanes(ca, cb, cc, cd);
-    for (unsigned l = 0; l < lane_count; ++l) {
-      Sign s{};
-      out[i + l] = decided(v, l, s)
-                       ? s
-                       : quarn_kernel::exact::orient(a[i + l], b[i + l], c[i + l], d[i + l]);
+    for (unsigned rest = writeDecided(v, out + i); rest != 0; rest &= rest - 1) {
+      const std::size_t k = i + static_cast<unsigned>(std::countr_zero(rest));
+      out[k] = quarn_kernel::exact::orient(a[k], b[k], c[k], d[k]);
     }
   }
   for (; i < n; ++i) {
@@ -179,9 +184,9 @@ QUARN_LANES_TARGET void sideLanes(const HomVec4& plane, const HomVec4* points, S
   std::size_t i = 0;
   for (; i + lane_count <= n; i += lane_count) {
     const LaneVerdicts v = dotLanes(p, load(points + i));
-    for (unsigned l = 0; l < lane_count; ++l) {
-      Sign s{};
-      out[i + l] = decided(v, l, s) ? s : quarn_kernel::exact::side(plane, points[i + l]);
+    for (unsigned rest = writeDecided(v, out + i); rest != 0; rest &= rest - 1) {
+      const std::size_t k = i + static_cast<unsigned>(std::countr_zero(rest));
+      out[k] = quarn_kernel::exact::side(plane, points[k]);
     }
   }
   for (; i < n; ++i) {
