@@ -228,7 +228,7 @@ constexpr std::size_t prefetch_pairs = 128;
 // With FMA: the correctly rounded arc cosine four lanes at a time (0 for the
 // degenerate pairs), the few lanes it leaves undecided to the scalar function.
 QUARN_AVX2_FMA inline void putAngles(const Cosines& c, double* out) noexcept {
-  const cr::detail::Acos4 angle = cr::detail::acos4(c.cos_theta);
+  const cr::detail::Acos4 angle = cr::detail::acos4(c.cos_theta, cr::detail::currentDirection());
   const __m256d keep = _mm256_castsi256_pd(_mm256_cmpeq_epi64(
       _mm256_and_si256(_mm256_set1_epi64x(c.degenerate), _mm256_set_epi64x(8, 4, 2, 1)),
       _mm256_setzero_si256()));

@@ -257,7 +257,7 @@ QUARN_AVX512 inline Cosines cosines(const HomVec4* a, const HomVec4* b) noexcept
 // degenerate pairs; the few lanes acos8 leaves undecided go to the scalar
 // function.
 QUARN_AVX512 inline void putAngles(const Cosines& c, double* out) noexcept {
-  const cr::detail::Acos8 angle = cr::detail::acos8(c.cos_theta);
+  const cr::detail::Acos8 angle = cr::detail::acos8(c.cos_theta, cr::detail::currentDirection());
   _mm512_storeu_pd(out, _mm512_maskz_mov_pd(static_cast<__mmask8>(~c.degenerate), angle.value));
   auto pending = static_cast<unsigned>(angle.undecided & static_cast<__mmask8>(~c.degenerate));
   if (pending != 0) [[unlikely]] {

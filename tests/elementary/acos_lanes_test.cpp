@@ -1,6 +1,6 @@
-// The vector arc cosine of the batch fsDistance against MPFR: every lane it
-// decides must hold the correctly rounded value, and it must leave few lanes
-// undecided.
+// The vector arc cosine of the batch fsDistance against MPFR, in every
+// rounding direction: every lane it decides must hold the correctly rounded
+// value, and it must leave few lanes undecided.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "argument_regions.hpp"
+#include "directions.hpp"
 #include "mpfr_oracle.hpp"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -17,6 +18,7 @@
 namespace {
 
 namespace detail = quarn_kernel::cr::detail;
+using detail::Direction;
 using quarn_test::Elementary;
 using quarn_test::sameResult;
 
@@ -25,10 +27,11 @@ struct Lanes {
   std::vector<bool> undecided;
 };
 
-[[gnu::target("avx512f")]] Lanes runAcos8(const std::vector<double>& x) {
+// The lanes in the caller's direction d, which the caller has set.
+[[gnu::target("avx512f")]] Lanes runAcos8(const std::vector<double>& x, Direction d) {
   Lanes out{std::vector<double>(x.size()), std::vector<bool>(x.size())};
   for (std::size_t i = 0; i + 8 <= x.size(); i += 8) {
-    const detail::Acos8 r = detail::acos8(_mm512_loadu_pd(&x[i]));
+    const detail::Acos8 r = detail::acos8(_mm512_loadu_pd(&x[i]), d);
     _mm512_storeu_pd(&out.value[i], r.value);
     for (std::size_t l = 0; l < 8; ++l) {
       out.undecided[i + l] = ((r.undecided >> l) & 1U) != 0;
@@ -37,10 +40,10 @@ struct Lanes {
   return out;
 }
 
-[[gnu::target("avx2,fma")]] Lanes runAcos4(const std::vector<double>& x) {
+[[gnu::target("avx2,fma")]] Lanes runAcos4(const std::vector<double>& x, Direction d) {
   Lanes out{std::vector<double>(x.size()), std::vector<bool>(x.size())};
   for (std::size_t i = 0; i + 4 <= x.size(); i += 4) {
-    const detail::Acos4 r = detail::acos4(_mm256_loadu_pd(&x[i]));
+    const detail::Acos4 r = detail::acos4(_mm256_loadu_pd(&x[i]), d);
     _mm256_storeu_pd(&out.value[i], r.value);
     for (std::size_t l = 0; l < 4; ++l) {
       out.undecided[i + l] = ((r.undecided >> l) & 1) != 0;
@@ -94,27 +97,35 @@ TEST_P(AcosLanes, DecidedLanesAreCorrectlyRounded) {
     GTEST_SKIP() << "no AVX2 with FMA";
   }
   const std::vector<double> x = arguments();
-  const Lanes lanes = width == 8 ? runAcos8(x) : runAcos4(x);
   quarn_test::MpfrOracle oracle;
-  std::size_t undecided = 0;
-  int failures = 0;
-  for (std::size_t i = 0; i < x.size() && failures < 5; ++i) {
-    if (lanes.undecided[i]) {
-      ++undecided;
-      continue;
+  for (const quarn_test::RoundingDirection& d : quarn_test::rounding_directions) {
+    SCOPED_TRACE(d.name);
+    const Lanes lanes = quarn_test::withRounding(
+        d.mode, [&] { return width == 8 ? runAcos8(x, d.direction) : runAcos4(x, d.direction); });
+    std::size_t undecided = 0;
+    int failures = 0;
+    for (std::size_t i = 0; i < x.size() && failures < 5; ++i) {
+      if (lanes.undecided[i]) {
+        ++undecided;
+        continue;
+      }
+      const double expected = oracle.correctlyRounded(Elementary::acos, x[i], 0.0, d.mpfr);
+      if (!sameResult(lanes.value[i], expected)) {
+        ++failures;
+        ADD_FAILURE() << std::hexfloat << "acos(" << x[i] << ") = " << lanes.value[i] << ", MPFR "
+                      << expected;
+      }
     }
-    const double expected = oracle.correctlyRounded(Elementary::acos, x[i]);
-    if (!sameResult(lanes.value[i], expected)) {
-      ++failures;
-      ADD_FAILURE() << std::hexfloat << "acos(" << x[i] << ") = " << lanes.value[i] << ", MPFR "
-                    << expected;
+    // About one lane in 2^11, more among the hard and edge arguments.
+    EXPECT_LT(undecided, x.size() / 200) << undecided << " of " << x.size();
+    // To nearest, the hardest arguments (within 10^-6 ulp of a midpoint) are
+    // left undecided; x = 1 is decided in every direction.
+    if (d.mpfr == MPFR_RNDN) {
+      for (std::size_t i = 8; i <= 12; ++i) {
+        EXPECT_TRUE(lanes.undecided[i]) << std::hexfloat << x[i];
+      }
     }
-  }
-  // About one lane in 2^11, more among the hard and edge arguments.
-  EXPECT_LT(undecided, x.size() / 200) << undecided << " of " << x.size();
-  // The hardest arguments (within 10^-6 ulp of a midpoint) are left undecided.
-  for (std::size_t i = 8; i <= 12; ++i) {
-    EXPECT_TRUE(lanes.undecided[i]) << std::hexfloat << x[i];
+    EXPECT_FALSE(lanes.undecided[6]);
   }
 }
 

@@ -1,6 +1,6 @@
-// acos against MPFR: special values, every argument region, the second
-// evaluation and the accurate path on their own, and the hardest arguments
-// met in long oracle runs.
+// acos against MPFR in every rounding direction: special values, every
+// argument region, the second evaluation and the accurate path on their own,
+// and the hardest arguments met in long oracle runs.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +8,7 @@
 #include <quarn/kernel/elementary.hpp>
 
 #include "argument_regions.hpp"
+#include "directions.hpp"
 #include "kernel/elementary/acos_second.hpp"
 #include "kernel/elementary/atan_accurate.hpp"
 #include "mpfr_oracle.hpp"
@@ -47,6 +48,36 @@ TEST(Acos, SpecialValuesAsInC) {
   }
 }
 
+// acos(1) = +0 is exact in every direction; pi/2 (acos 0 and acos of tiny
+// x) and pi (acos -1) lie above their nearest doubles, so only upward
+// rounding moves them.
+TEST(Acos, ExactAndConstantResultsInEveryDirection) {
+  constexpr double half_pi = 0x1.921fb54442d18p+0;
+  constexpr double pi = 0x1.921fb54442d18p+1;
+  struct Case {
+    double x, upward, downward;  // toward zero as downward: every result is >= 0
+  };
+  const Case cases[] = {
+      {1.0, 0.0, 0.0},
+      {-1.0, 0x1.921fb54442d19p+1, pi},
+      {0.0, 0x1.921fb54442d19p+0, half_pi},
+      {-0.0, 0x1.921fb54442d19p+0, half_pi},
+      {0x1p-1074, 0x1.921fb54442d19p+0, half_pi},
+      {-0x1.fffffffffffffp-58, 0x1.921fb54442d19p+0, half_pi},
+      {2.0, nan, nan},
+      {nan, nan, nan},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    const double up = quarn_test::withRounding(FE_UPWARD, [&] { return cr::acos(c.x); });
+    const double down = quarn_test::withRounding(FE_DOWNWARD, [&] { return cr::acos(c.x); });
+    const double zero = quarn_test::withRounding(FE_TOWARDZERO, [&] { return cr::acos(c.x); });
+    EXPECT_TRUE(sameResult(up, c.upward)) << std::hexfloat << up;
+    EXPECT_TRUE(sameResult(down, c.downward)) << std::hexfloat << down;
+    EXPECT_TRUE(sameResult(zero, c.downward)) << std::hexfloat << zero;
+  }
+}
+
 // The hardest arguments met in oracle runs of 10^7 and 10^8 arguments
 // (values within 10^-6 ulp of a midpoint between two doubles; each is tried
 // with both signs), the ends of the ranges of the evaluations and of the
@@ -62,59 +93,73 @@ const double hard_arguments[] = {
     0x1.fb80f737a8b15p-1,  0x1.bc88facef5e84p-1,  0x1.e96cb1a626212p-34,
 };
 
-TEST(Acos, HardArgumentsMatchMpfrOnEveryPath) {
+TEST(Acos, HardArgumentsMatchMpfrOnEveryPathInEveryDirection) {
   quarn_test::MpfrOracle oracle;
-  for (const double x : hard_arguments) {
-    for (const double v : {x, -x}) {
-      SCOPED_TRACE(v);
-      const double expected = oracle.correctlyRounded(Elementary::acos, v);
-      EXPECT_TRUE(sameResult(cr::acos(v), expected))
-          << std::hexfloat << cr::acos(v) << " vs " << expected;
-      EXPECT_TRUE(sameResult(cr::detail::accurateAcos(v), expected));
-      if (std::fabs(v) >= 0x1p-57 && std::fabs(v) < 1.0) {
-        EXPECT_TRUE(sameResult(cr::detail::acosSecondEvaluation(v), expected));
+  for (const quarn_test::RoundingDirection& d : quarn_test::rounding_directions) {
+    for (const double x : hard_arguments) {
+      for (const double v : {x, -x}) {
+        SCOPED_TRACE(testing::Message() << std::hexfloat << v << " " << d.name);
+        const double expected = oracle.correctlyRounded(Elementary::acos, v, 0.0, d.mpfr);
+        const double actual = quarn_test::withRounding(d.mode, [&] { return cr::acos(v); });
+        EXPECT_TRUE(sameResult(actual, expected)) << std::hexfloat << actual << " vs " << expected;
+        EXPECT_TRUE(sameResult(cr::detail::accurateAcos(v, d.direction), expected));
+        if (std::fabs(v) >= 0x1p-57 && std::fabs(v) < 1.0) {
+          const double second =
+              quarn_test::withRounding(d.mode, [&] { return cr::detail::acosSecondEvaluation(v); });
+          EXPECT_TRUE(sameResult(second, expected));
+        }
       }
     }
   }
 }
 
-TEST(Acos, EveryRegionMatchesMpfr) {
+TEST(Acos, EveryRegionMatchesMpfrInEveryDirection) {
   quarn_test::MpfrOracle oracle;
-  for (const quarn_test::Region& region : quarn_test::regionsOf(Elementary::acos)) {
-    SCOPED_TRACE(region.name);
-    quarn_test::Draws draws(17);
-    int failures = 0;
-    for (int i = 0; i < 20000 && failures < 5; ++i) {
-      const double x = region.draw(draws).a;
-      const double expected = oracle.correctlyRounded(Elementary::acos, x);
-      const double actual = cr::acos(x);
-      if (!sameResult(actual, expected)) {
-        ++failures;
-        ADD_FAILURE() << std::hexfloat << "acos(" << x << ") = " << actual << ", MPFR " << expected;
+  for (const quarn_test::RoundingDirection& d : quarn_test::rounding_directions) {
+    const int count = d.mpfr == MPFR_RNDN ? 20000 : 3000;
+    for (const quarn_test::Region& region : quarn_test::regionsOf(Elementary::acos)) {
+      SCOPED_TRACE(testing::Message() << region.name << " " << d.name);
+      quarn_test::Draws draws(17);
+      int failures = 0;
+      for (int i = 0; i < count && failures < 5; ++i) {
+        const double x = region.draw(draws).a;
+        const double expected = oracle.correctlyRounded(Elementary::acos, x, 0.0, d.mpfr);
+        const double actual = quarn_test::withRounding(d.mode, [&] { return cr::acos(x); });
+        if (!sameResult(actual, expected)) {
+          ++failures;
+          ADD_FAILURE() << std::hexfloat << "acos(" << x << ") = " << actual << ", MPFR "
+                        << expected;
+        }
       }
     }
   }
 }
 
 // The second evaluation runs for about one argument in 2^11, the accurate
-// path for about one in 2^15: test both directly.
-TEST(Acos, SecondEvaluationAndAccuratePathMatchMpfr) {
+// path for about one in 2^15: test both directly, in every direction.
+TEST(Acos, SecondEvaluationAndAccuratePathMatchMpfrInEveryDirection) {
   quarn_test::MpfrOracle oracle;
-  for (const quarn_test::Region& region : quarn_test::regionsOf(Elementary::acos)) {
-    SCOPED_TRACE(region.name);
-    quarn_test::Draws draws(29);
-    for (int i = 0; i < 2000; ++i) {
-      const double x = region.draw(draws).a;
-      const double expected = oracle.correctlyRounded(Elementary::acos, x);
-      if (std::fabs(x) >= 0x1p-57 && std::fabs(x) < 1.0) {
-        const double second = cr::detail::acosSecondEvaluation(x);
-        ASSERT_TRUE(sameResult(second, expected)) << std::hexfloat << "second evaluation of acos("
-                                                  << x << ") = " << second << ", MPFR " << expected;
-      }
-      if (i < 300) {
-        const double accurate = cr::detail::accurateAcos(x);
-        ASSERT_TRUE(sameResult(accurate, expected)) << std::hexfloat << "accurate acos(" << x
-                                                    << ") = " << accurate << ", MPFR " << expected;
+  for (const quarn_test::RoundingDirection& d : quarn_test::rounding_directions) {
+    for (const quarn_test::Region& region : quarn_test::regionsOf(Elementary::acos)) {
+      SCOPED_TRACE(testing::Message() << region.name << " " << d.name);
+      quarn_test::Draws draws(29);
+      const int count = d.mpfr == MPFR_RNDN ? 2000 : 1000;
+      for (int i = 0; i < count; ++i) {
+        const double x = region.draw(draws).a;
+        const double expected = oracle.correctlyRounded(Elementary::acos, x, 0.0, d.mpfr);
+        if (std::fabs(x) >= 0x1p-57 && std::fabs(x) < 1.0) {
+          const double second =
+              quarn_test::withRounding(d.mode, [&] { return cr::detail::acosSecondEvaluation(x); });
+          ASSERT_TRUE(sameResult(second, expected))
+              << std::hexfloat << "second evaluation of acos(" << x << ") = " << second << ", MPFR "
+              << expected;
+        }
+        if (i < 300) {
+          const double accurate = cr::detail::accurateAcos(x, d.direction);
+          ASSERT_TRUE(sameResult(accurate, expected))
+              << std::hexfloat << "accurate acos(" << x << ") = " << accurate << ", MPFR "
+              << expected;
+        }
       }
     }
   }

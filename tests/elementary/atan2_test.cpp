@@ -1,7 +1,7 @@
-// atan2 against MPFR: the special values of C's Annex F, quotients that
-// overflow, underflow or round in the subnormal range, every argument region,
-// the accurate path on its own, and the hardest arguments met in long oracle
-// runs.
+// atan2 against MPFR in every rounding direction: the special values of C's
+// Annex F, quotients that overflow, underflow or round in the subnormal range,
+// every argument region, the accurate path on its own, and the hardest
+// arguments met in long oracle runs.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +9,7 @@
 #include <quarn/kernel/elementary.hpp>
 
 #include "argument_regions.hpp"
+#include "directions.hpp"
 #include "kernel/elementary/atan_accurate.hpp"
 #include "mpfr_oracle.hpp"
 
@@ -61,10 +62,20 @@ TEST(Atan2, SpecialValuesAsInC) {
       {nan, nan, nan},
       {0.0, nan, nan},
   };
+  quarn_test::MpfrOracle oracle;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.y << ", " << c.x);
     const double actual = cr::atan2(c.y, c.x);
     EXPECT_TRUE(sameResult(actual, c.atan2)) << std::hexfloat << actual;
+    // The same cases in the directed modes: zeros exact, the constants
+    // rounded in the direction, as MPFR has them.
+    for (const quarn_test::RoundingDirection* d : quarn_test::directed_rounding_directions) {
+      const double expected = oracle.correctlyRounded(Elementary::atan2, c.y, c.x, d->mpfr);
+      const double directed =
+          quarn_test::withRounding(d->mode, [&] { return cr::atan2(c.y, c.x); });
+      EXPECT_TRUE(sameResult(directed, expected))
+          << std::hexfloat << d->name << ": " << directed << " vs " << expected;
+    }
   }
 }
 
@@ -98,15 +109,50 @@ TEST(Atan2, ExtremeQuotientsMatchMpfr) {
       {0x1.fffffffffffffp+1023, 0x1p-1022},
   };
   quarn_test::MpfrOracle oracle;
-  for (const Case& c : cases) {
-    for (const double sy : {1.0, -1.0}) {
-      const double y = sy * c.y;
-      SCOPED_TRACE(testing::Message() << std::hexfloat << y << ", " << c.x);
-      const double expected = oracle.correctlyRounded(Elementary::atan2, y, c.x);
-      EXPECT_TRUE(sameResult(cr::atan2(y, c.x), expected))
-          << std::hexfloat << cr::atan2(y, c.x) << " vs " << expected;
-      EXPECT_TRUE(sameResult(cr::detail::accurateAtan2(y, c.x), expected));
+  for (const quarn_test::RoundingDirection& d : quarn_test::rounding_directions) {
+    for (const Case& c : cases) {
+      for (const double sy : {1.0, -1.0}) {
+        const double y = sy * c.y;
+        SCOPED_TRACE(testing::Message() << std::hexfloat << y << ", " << c.x << " " << d.name);
+        const double expected = oracle.correctlyRounded(Elementary::atan2, y, c.x, d.mpfr);
+        const double actual = quarn_test::withRounding(d.mode, [&] { return cr::atan2(y, c.x); });
+        EXPECT_TRUE(sameResult(actual, expected)) << std::hexfloat << actual << " vs " << expected;
+        EXPECT_TRUE(sameResult(cr::detail::accurateAtan2(y, c.x, d.direction), expected));
+      }
     }
+  }
+}
+
+// Ratios below 2^-60 in the first octant round as the quotient y/x does,
+// and atan(q) lies just below q: where q is a double the directed modes
+// step down from it (or stay, upward); otherwise they round q itself.
+TEST(Atan2, TinyRatiosInTheDirectedModes) {
+  struct Case {
+    double y, x, upward, downward;  // toward zero as downward: results > 0
+  };
+  const Case cases[] = {
+      {0x1p-70, 1.0, 0x1p-70, 0x1.fffffffffffffp-71},                     // q a double
+      {0x1p-1074, 0x1p+3, 0x1p-1074, 0.0},                                // q below the subnormals
+      {0x1p-1074, 1.0, 0x1p-1074, 0.0},                                   // q = 2^-1074 exactly
+      {0x3p-1074, 2.0, 0x2p-1074, 0x1p-1074},                             // q = 1.5 units
+      {1.0, 0x1.8p+100, 0x1.5555555555556p-101, 0x1.5555555555555p-101},  // 2^-100 / 1.5
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hexfloat << c.y << ", " << c.x);
+    const double up = quarn_test::withRounding(FE_UPWARD, [&] { return cr::atan2(c.y, c.x); });
+    const double down = quarn_test::withRounding(FE_DOWNWARD, [&] { return cr::atan2(c.y, c.x); });
+    const double zero =
+        quarn_test::withRounding(FE_TOWARDZERO, [&] { return cr::atan2(c.y, c.x); });
+    EXPECT_TRUE(sameResult(up, c.upward)) << std::hexfloat << up;
+    EXPECT_TRUE(sameResult(down, c.downward)) << std::hexfloat << down;
+    EXPECT_TRUE(sameResult(zero, c.downward)) << std::hexfloat << zero;
+    // Mirrored below the axis: upward and downward trade places.
+    const double up_mirrored =
+        quarn_test::withRounding(FE_UPWARD, [&] { return cr::atan2(-c.y, c.x); });
+    const double down_mirrored =
+        quarn_test::withRounding(FE_DOWNWARD, [&] { return cr::atan2(-c.y, c.x); });
+    EXPECT_TRUE(sameResult(up_mirrored, -c.downward)) << std::hexfloat << up_mirrored;
+    EXPECT_TRUE(sameResult(down_mirrored, -c.upward)) << std::hexfloat << down_mirrored;
   }
 }
 
@@ -134,56 +180,65 @@ const double hard_arguments[][2] = {
     {0x0.1c5ded7327092p-1022, 0x1.35c8e4403f08ap-5},
 };
 
-TEST(Atan2, HardArgumentsMatchMpfrOnBothPaths) {
+TEST(Atan2, HardArgumentsMatchMpfrOnBothPathsInEveryDirection) {
   quarn_test::MpfrOracle oracle;
-  for (const auto& args : hard_arguments) {
-    // The same ratio in all eight octants.
-    for (int k = 0; k < 8; ++k) {
-      const double a = (k & 1) != 0 ? -args[0] : args[0];
-      const double b = (k & 2) != 0 ? -args[1] : args[1];
-      const double y = (k & 4) != 0 ? b : a;
-      const double x = (k & 4) != 0 ? a : b;
-      SCOPED_TRACE(testing::Message() << std::hexfloat << y << ", " << x);
-      const double expected = oracle.correctlyRounded(Elementary::atan2, y, x);
-      EXPECT_TRUE(sameResult(cr::atan2(y, x), expected))
-          << std::hexfloat << cr::atan2(y, x) << " vs " << expected;
-      EXPECT_TRUE(sameResult(cr::detail::accurateAtan2(y, x), expected));
-    }
-  }
-}
-
-TEST(Atan2, EveryRegionMatchesMpfr) {
-  quarn_test::MpfrOracle oracle;
-  for (const quarn_test::Region& region : quarn_test::regionsOf(Elementary::atan2)) {
-    SCOPED_TRACE(region.name);
-    quarn_test::Draws draws(17);
-    int failures = 0;
-    for (int i = 0; i < 20000 && failures < 5; ++i) {
-      const quarn_test::Arguments args = region.draw(draws);
-      const double expected = oracle.correctlyRounded(Elementary::atan2, args.a, args.b);
-      const double actual = cr::atan2(args.a, args.b);
-      if (!sameResult(actual, expected)) {
-        ++failures;
-        ADD_FAILURE() << std::hexfloat << "atan2(" << args.a << ", " << args.b << ") = " << actual
-                      << ", MPFR " << expected;
+  for (const quarn_test::RoundingDirection& d : quarn_test::rounding_directions) {
+    for (const auto& args : hard_arguments) {
+      // The same ratio in all eight octants.
+      for (int k = 0; k < 8; ++k) {
+        const double a = (k & 1) != 0 ? -args[0] : args[0];
+        const double b = (k & 2) != 0 ? -args[1] : args[1];
+        const double y = (k & 4) != 0 ? b : a;
+        const double x = (k & 4) != 0 ? a : b;
+        SCOPED_TRACE(testing::Message() << std::hexfloat << y << ", " << x << " " << d.name);
+        const double expected = oracle.correctlyRounded(Elementary::atan2, y, x, d.mpfr);
+        const double actual = quarn_test::withRounding(d.mode, [&] { return cr::atan2(y, x); });
+        EXPECT_TRUE(sameResult(actual, expected)) << std::hexfloat << actual << " vs " << expected;
+        EXPECT_TRUE(sameResult(cr::detail::accurateAtan2(y, x, d.direction), expected));
       }
     }
   }
 }
 
-// The accurate path runs for about one argument in 2^16; test it directly.
-TEST(Atan2, AccuratePathMatchesMpfr) {
+TEST(Atan2, EveryRegionMatchesMpfrInEveryDirection) {
   quarn_test::MpfrOracle oracle;
-  for (const quarn_test::Region& region : quarn_test::regionsOf(Elementary::atan2)) {
-    SCOPED_TRACE(region.name);
-    quarn_test::Draws draws(29);
-    for (int i = 0; i < 300; ++i) {
-      const quarn_test::Arguments args = region.draw(draws);
-      const double expected = oracle.correctlyRounded(Elementary::atan2, args.a, args.b);
-      const double actual = cr::detail::accurateAtan2(args.a, args.b);
-      ASSERT_TRUE(sameResult(actual, expected))
-          << std::hexfloat << "accurate atan2(" << args.a << ", " << args.b << ") = " << actual
-          << ", MPFR " << expected;
+  for (const quarn_test::RoundingDirection& d : quarn_test::rounding_directions) {
+    const int count = d.mpfr == MPFR_RNDN ? 20000 : 3000;
+    for (const quarn_test::Region& region : quarn_test::regionsOf(Elementary::atan2)) {
+      SCOPED_TRACE(testing::Message() << region.name << " " << d.name);
+      quarn_test::Draws draws(17);
+      int failures = 0;
+      for (int i = 0; i < count && failures < 5; ++i) {
+        const quarn_test::Arguments args = region.draw(draws);
+        const double expected = oracle.correctlyRounded(Elementary::atan2, args.a, args.b, d.mpfr);
+        const double actual =
+            quarn_test::withRounding(d.mode, [&] { return cr::atan2(args.a, args.b); });
+        if (!sameResult(actual, expected)) {
+          ++failures;
+          ADD_FAILURE() << std::hexfloat << "atan2(" << args.a << ", " << args.b << ") = " << actual
+                        << ", MPFR " << expected;
+        }
+      }
+    }
+  }
+}
+
+// The accurate path runs for about one argument in 2^16; test it directly,
+// in every direction.
+TEST(Atan2, AccuratePathMatchesMpfrInEveryDirection) {
+  quarn_test::MpfrOracle oracle;
+  for (const quarn_test::RoundingDirection& d : quarn_test::rounding_directions) {
+    for (const quarn_test::Region& region : quarn_test::regionsOf(Elementary::atan2)) {
+      SCOPED_TRACE(testing::Message() << region.name << " " << d.name);
+      quarn_test::Draws draws(29);
+      for (int i = 0; i < 300; ++i) {
+        const quarn_test::Arguments args = region.draw(draws);
+        const double expected = oracle.correctlyRounded(Elementary::atan2, args.a, args.b, d.mpfr);
+        const double actual = cr::detail::accurateAtan2(args.a, args.b, d.direction);
+        ASSERT_TRUE(sameResult(actual, expected))
+            << std::hexfloat << "accurate atan2(" << args.a << ", " << args.b << ") = " << actual
+            << ", MPFR " << expected;
+      }
     }
   }
 }

@@ -1,14 +1,17 @@
-// x^(-1/4) against MPFR: the special values of pow(x, -0.25), every argument
-// region, and the exact midpoint decision on its own.
+// x^(-1/4) against MPFR in every rounding direction: the special values of
+// pow(x, -0.25), the exact results, every argument region, and the exact
+// comparison on its own.
 #include "kernel/elementary/inv_fourth_root.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <quarn/kernel/elementary.hpp>
 
 #include "argument_regions.hpp"
+#include "directions.hpp"
 #include "mpfr_oracle.hpp"
 
 namespace {
@@ -38,16 +41,42 @@ TEST(InvFourthRoot, SpecialValuesAsPow) {
   }
 }
 
-TEST(InvFourthRoot, MatchesMpfrInEveryRegion) {
+// 16^k gives 2^-k exactly in every direction, from the subnormal 2^-1072 to
+// 2^1020; the special values are exact too.
+TEST(InvFourthRoot, ExactResultsInEveryDirection) {
+  for (const quarn_test::RoundingDirection& d : quarn_test::rounding_directions) {
+    SCOPED_TRACE(d.name);
+    for (int k = -268; k <= 255; ++k) {
+      const double x = std::ldexp(1.0, 4 * k);
+      const double actual = quarn_test::withRounding(d.mode, [&] { return cr::invFourthRoot(x); });
+      ASSERT_TRUE(sameResult(actual, std::ldexp(1.0, -k))) << k << ": " << std::hexfloat << actual;
+    }
+    const struct {
+      double x, expected;
+    } specials[] = {{0.0, inf}, {-0.0, inf}, {inf, 0.0}, {-1.0, nan}, {nan, nan}};
+    for (const auto& c : specials) {
+      const double actual =
+          quarn_test::withRounding(d.mode, [&] { return cr::invFourthRoot(c.x); });
+      EXPECT_TRUE(sameResult(actual, c.expected)) << c.x << ": " << actual;
+    }
+  }
+}
+
+TEST(InvFourthRoot, MatchesMpfrInEveryRegionInEveryDirection) {
   quarn_test::MpfrOracle oracle;
-  for (const quarn_test::Region& region : quarn_test::regionsOf(Elementary::invFourthRoot)) {
-    SCOPED_TRACE(region.name);
-    quarn_test::Draws draws(5);
-    for (int i = 0; i < 50000; ++i) {
-      const double x = region.draw(draws).a;
-      const double expected = oracle.correctlyRounded(Elementary::invFourthRoot, x);
-      ASSERT_TRUE(sameResult(cr::invFourthRoot(x), expected))
-          << std::hexfloat << x << ": " << cr::invFourthRoot(x) << ", MPFR " << expected;
+  for (const quarn_test::RoundingDirection& d : quarn_test::rounding_directions) {
+    const int count = d.mpfr == MPFR_RNDN ? 50000 : 5000;
+    for (const quarn_test::Region& region : quarn_test::regionsOf(Elementary::invFourthRoot)) {
+      SCOPED_TRACE(testing::Message() << region.name << " " << d.name);
+      quarn_test::Draws draws(5);
+      for (int i = 0; i < count; ++i) {
+        const double x = region.draw(draws).a;
+        const double expected = oracle.correctlyRounded(Elementary::invFourthRoot, x, 0.0, d.mpfr);
+        const double actual =
+            quarn_test::withRounding(d.mode, [&] { return cr::invFourthRoot(x); });
+        ASSERT_TRUE(sameResult(actual, expected))
+            << std::hexfloat << x << ": " << actual << ", MPFR " << expected;
+      }
     }
   }
 }
@@ -62,13 +91,15 @@ const double hard_arguments[] = {
     0x1.0000000000001p+0,   0x1.0000000000002p+4,   0x0.ffffffffffffcp-1022,
 };
 
-TEST(InvFourthRoot, HardArgumentsMatchMpfr) {
+TEST(InvFourthRoot, HardArgumentsMatchMpfrInEveryDirection) {
   quarn_test::MpfrOracle oracle;
-  for (const double x : hard_arguments) {
-    SCOPED_TRACE(x);
-    const double expected = oracle.correctlyRounded(Elementary::invFourthRoot, x);
-    EXPECT_TRUE(sameResult(cr::invFourthRoot(x), expected))
-        << std::hexfloat << cr::invFourthRoot(x) << " vs " << expected;
+  for (const quarn_test::RoundingDirection& d : quarn_test::rounding_directions) {
+    for (const double x : hard_arguments) {
+      SCOPED_TRACE(testing::Message() << std::hexfloat << x << " " << d.name);
+      const double expected = oracle.correctlyRounded(Elementary::invFourthRoot, x, 0.0, d.mpfr);
+      const double actual = quarn_test::withRounding(d.mode, [&] { return cr::invFourthRoot(x); });
+      EXPECT_TRUE(sameResult(actual, expected)) << std::hexfloat << actual << " vs " << expected;
+    }
   }
 }
 
@@ -87,6 +118,46 @@ TEST(InvFourthRoot, MidpointDecisionIsExact) {
     const bool above = y >= upper;
     ASSERT_EQ(quarn_kernel::cr::detail::fourthRootAboveMidpoint(s, lower), above)
         << std::hexfloat << s << " " << lower;
+  }
+}
+
+// The three-way comparison with a double against MPFR's upward and downward
+// roundings, on the doubles around the value; and the one exact case,
+// s = 1 against 1.
+TEST(InvFourthRoot, ComparisonWithADoubleIsExact) {
+  namespace detail = quarn_kernel::cr::detail;
+  auto compare = [](double s, double c) {
+    int exponent = 0;
+    const double fraction = std::frexp(c, &exponent);  // c = fraction 2^exponent
+    const auto significand = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    return detail::compareFourthRoot(s, significand, exponent - 53);
+  };
+  EXPECT_EQ(compare(1.0, 1.0), 0);
+  EXPECT_EQ(compare(1.0, std::nextafter(1.0, 0.0)), 1);
+  EXPECT_EQ(compare(1.0, std::nextafter(1.0, 2.0)), -1);
+  // (1 + 2^-52)^(-1/4) = 1 - 2^-54 - ..., between the two doubles.
+  EXPECT_EQ(compare(std::nextafter(1.0, 2.0), 1.0), -1);
+  EXPECT_EQ(compare(std::nextafter(1.0, 2.0), std::nextafter(1.0, 0.0)), 1);
+  quarn_test::MpfrOracle oracle;
+  quarn_test::Draws draws(13);
+  for (int i = 0; i < 20000; ++i) {
+    // Every fourth s next to the ends of [1, 16), where the values are
+    // nearest to doubles.
+    double s = draws.uniform(1, 16);
+    if (i % 4 == 0) {
+      s = draws.nudge(i % 8 == 0 ? 1.0 : 16.0, 4);
+    }
+    if (!(s >= 1.0 && s < 16.0)) {
+      continue;
+    }
+    const double up = oracle.correctlyRounded(Elementary::invFourthRoot, s, 0.0, MPFR_RNDU);
+    const double down = oracle.correctlyRounded(Elementary::invFourthRoot, s, 0.0, MPFR_RNDD);
+    const double c = draws.nudge(down, 2);
+    int expected = c <= down ? 1 : -1;  // the value lies strictly between down and up
+    if (up == down) {                   // the value is the double up = down
+      expected = c < up ? 1 : (c > up ? -1 : 0);
+    }
+    ASSERT_EQ(compare(s, c), expected) << std::hexfloat << s << " " << c;
   }
 }
 

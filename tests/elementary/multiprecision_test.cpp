@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "argument_regions.hpp"
+#include "directions.hpp"
 #include "mpfr_oracle.hpp"
 
 namespace {
@@ -142,43 +143,79 @@ TEST(Multiprecision, SumsStayWithinTheirStatedError) {
 }
 
 // mpRoundToDouble answers only when every value within its error bound
-// rounds alike, and then answers MPFR's rounding; a value on a midpoint, or
-// nearer to one than the bound, stays undecided.
-TEST(Multiprecision, RoundingIsDecidedOnlyWhenCertain) {
-  quarn_test::Draws draws(5);
-  int decided = 0;
-  for (const int limbs : precisions) {
-    for (int i = 0; i < 2000; ++i) {
-      MpFloat a = randomMp(draws, limbs, i % 4 == 0 ? 1100 : 60);
-      if (i % 5 == 0) {
-        // Exactly a midpoint of the double grid: bit 53 set, the rest clear.
-        a.m[0] = (a.m[0] & ~((std::uint64_t{1} << 11U) - 1)) | (std::uint64_t{1} << 10U);
-        for (int j = 1; j < limbs; ++j) {
-          a.m[j] = 0;
+// rounds alike in the direction asked, and then answers MPFR's rounding; a
+// value on a breakpoint (a midpoint to nearest, a double in the directed
+// modes), or nearer to one than the bound, stays undecided.
+TEST(Multiprecision, RoundingIsDecidedOnlyWhenCertainInEveryDirection) {
+  for (const quarn_test::RoundingDirection& d : quarn_test::rounding_directions) {
+    SCOPED_TRACE(d.name);
+    quarn_test::Draws draws(5);
+    int decided = 0;
+    int on_breakpoints = 0;
+    for (const int limbs : precisions) {
+      for (int i = 0; i < 2000; ++i) {
+        MpFloat a = randomMp(draws, limbs, i % 4 == 0 ? 1100 : 60);
+        const bool on_breakpoint = i % 5 == 0;
+        if (on_breakpoint) {
+          // Exactly a midpoint of the double grid (bit 53 set, the rest
+          // clear), or exactly a double (all clear).
+          const std::uint64_t bit_53 = d.mpfr == MPFR_RNDN ? std::uint64_t{1} << 10U : 0;
+          a.m[0] = (a.m[0] & ~((std::uint64_t{1} << 11U) - 1)) | bit_53;
+          for (int j = 1; j < limbs; ++j) {
+            a.m[j] = 0;
+          }
+        }
+        const int untrusted = 16;
+        double result = 0.0;
+        if (!mp::mpRoundToDouble(a, untrusted, d.direction, result)) {
+          continue;
+        }
+        ++decided;
+        // The construction makes breakpoints of normal doubles only.
+        on_breakpoints += on_breakpoint && a.exp <= 1024 && a.exp >= -1021 ? 1 : 0;
+        // Both ends of the error interval round to the answer.
+        for (const double side : {-1.0, 1.0}) {
+          Exact ea(a);
+          mpfr_t end;
+          mpfr_init2(end, 64 * mp::mp_max_limbs + 256);
+          mpfr_set_d(end, side, MPFR_RNDN);
+          mpfr_mul_2si(end, end, a.exp - 64 * limbs + untrusted, MPFR_RNDN);
+          mpfr_add(end, end, ea.get(), MPFR_RNDN);
+          // mpfr_get_d rounds to the double format, subnormals included.
+          EXPECT_TRUE(quarn_test::sameResult(result, mpfr_get_d(end, d.mpfr)))
+              << std::hexfloat << result;
+          mpfr_clear(end);
         }
       }
-      const int untrusted = 16;
-      double result = 0.0;
-      if (!mp::mpRoundToDouble(a, untrusted, result)) {
-        continue;
-      }
-      ++decided;
-      // Both ends of the error interval round to the answer.
-      for (const double side : {-1.0, 1.0}) {
+    }
+    EXPECT_GT(decided, 4000);
+    EXPECT_EQ(on_breakpoints, 0);
+  }
+}
+
+// The forced rounding of a value that is a double keeps it in every
+// direction, and rounds any other value as MPFR does.
+TEST(Multiprecision, ForcedRoundingMatchesMpfrInEveryDirection) {
+  for (const quarn_test::RoundingDirection& d : quarn_test::rounding_directions) {
+    SCOPED_TRACE(d.name);
+    quarn_test::Draws draws(6);
+    for (const int limbs : precisions) {
+      for (int i = 0; i < 1000; ++i) {
+        MpFloat a = randomMp(draws, limbs, i % 4 == 0 ? 1100 : 60);
+        if (i % 3 == 0) {
+          a.m[0] &= ~((std::uint64_t{1} << 11U) - 1);  // a double, if in range
+          for (int j = 1; j < limbs; ++j) {
+            a.m[j] = 0;
+          }
+        }
         Exact ea(a);
-        mpfr_t end;
-        mpfr_init2(end, 64 * mp::mp_max_limbs + 256);
-        mpfr_set_d(end, side, MPFR_RNDN);
-        mpfr_mul_2si(end, end, a.exp - 64 * limbs + untrusted, MPFR_RNDN);
-        mpfr_add(end, end, ea.get(), MPFR_RNDN);
-        // mpfr_get_d rounds to the double format, subnormals included.
-        EXPECT_TRUE(quarn_test::sameResult(result, mpfr_get_d(end, MPFR_RNDN)))
-            << std::hexfloat << result;
-        mpfr_clear(end);
+        const double expected = mpfr_get_d(ea.get(), d.mpfr);
+        const double actual = mp::mpRoundedDouble(a, d.direction);
+        ASSERT_TRUE(quarn_test::sameResult(actual, expected))
+            << std::hexfloat << actual << " vs " << expected << " (exponent " << a.exp << ")";
       }
     }
   }
-  EXPECT_GT(decided, 4000);
 }
 
 }  // namespace

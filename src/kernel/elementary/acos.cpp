@@ -42,11 +42,17 @@
 // worst case being 2 s G; pi/2 - x G and pi - 2 s G exceed 1 while their G
 // terms stay below pi/3. Ziv's test uses 2^-69; about one argument in 2^15
 // needs the accurate path.
+//
+// In a directed mode the same evaluations run in round-to-nearest
+// (directed_call.hpp) and the directed test decides. The exact result
+// acos(1) = +0 holds in every direction; acos(-1) = pi and acos(x) for tiny
+// |x| lie between the doubles nearest pi and pi/2 and the next ones up.
 #include <cmath>
 #include <cstdint>
 
 #include "kernel/elementary/acos_second.hpp"
 #include "kernel/elementary/atan_accurate.hpp"
+#include "kernel/elementary/directed_call.hpp"
 #include "kernel/elementary/double_double.hpp"
 #include "kernel/elementary/float_bits.hpp"
 #include "kernel/elementary/fma_dispatch.hpp"
@@ -77,12 +83,13 @@ constexpr DoubleDouble half_pi = {0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54};
 constexpr DoubleDouble pi = {0x1.921fb54442d18p+1, 0x1.1a62633145c07p-53};
 
 // Below this magnitude acos(x) rounds to the double nearest pi/2: pi/2 lies
-// 0.28 ulp above it, and x moves the value by less than 0.04 ulp.
+// 0.28 ulp above it, and x moves the value by less than 0.04 ulp; so acos(x)
+// lies strictly between that double and the next one up.
 constexpr double half_pi_bound = 0x1p-57;
 
 // The second evaluation.
-template <bool Fma>
-QUARN_CR_INLINE double acosSecond(double x, double ax) noexcept {
+template <bool Fma, class Rounding>
+QUARN_CR_INLINE double acosSecond(double x, double ax, Rounding rounding) noexcept {
   // The result is c + m s G(z), z = z_hi + z_lo, s = s_hi + s_lo.
   double z_hi = 0.0;
   double z_lo = 0.0;
@@ -138,31 +145,33 @@ QUARN_CR_INLINE double acosSecond(double x, double ax) noexcept {
       detail::mulAdd<Fma>(ms * v2, q, detail::mulAdd<Fma>(ms, small, c.lo + product.lo));
   const double out_lo = out.lo + detail::mulAdd<Fma>(m * s_lo, head.hi, rest);
   double result = 0.0;
-  if (!detail::roundsUnambiguously(out.hi, out_lo, relative_error * detail::magnitude(out.hi),
-                                   result)) {
-    return detail::accurateAcos(x);
+  if (!rounding.decides(out.hi, out_lo, relative_error * detail::magnitude(out.hi), result)) {
+    return detail::accurateAcos(x, rounding.direction());
   }
   return result;
 }
 
 // The second evaluation is rare: kept out of line, built for each form.
 #if QUARN_CR_FMA_AT_RUN_TIME
-[[gnu::target("fma"), gnu::noinline]] double acosSecondFma(double x, double ax) noexcept {
-  return acosSecond<true>(x, ax);
+template <class Rounding>
+[[gnu::target("fma"), gnu::noinline]] double acosSecondFma(double x, double ax,
+                                                           Rounding rounding) noexcept {
+  return acosSecond<true>(x, ax, rounding);
 }
 #endif
-[[gnu::noinline]] double acosSecondBaseline(double x, double ax) noexcept {
-  return acosSecond<detail::fma_in_baseline>(x, ax);
+template <class Rounding>
+[[gnu::noinline]] double acosSecondBaseline(double x, double ax, Rounding rounding) noexcept {
+  return acosSecond<detail::fma_in_baseline>(x, ax, rounding);
 }
 
-template <bool Fma>
-QUARN_CR_INLINE double acosSecondOf(double x, double ax) noexcept {
+template <bool Fma, class Rounding>
+QUARN_CR_INLINE double acosSecondOf(double x, double ax, Rounding rounding) noexcept {
 #if QUARN_CR_FMA_AT_RUN_TIME
   if constexpr (Fma) {
-    return acosSecondFma(x, ax);
+    return acosSecondFma(x, ax, rounding);
   }
 #endif
-  return acosSecondBaseline(x, ax);
+  return acosSecondBaseline(x, ax, rounding);
 }
 
 // asin(w + w_lo) - asin(c) for 0 <= w <= 7/8, |w_lo| <= 2^-53 w, and c
@@ -209,26 +218,29 @@ QUARN_CR_INLINE const double* asinPart(double w, double w_lo, AsinPart& part) no
 
 // base + sign (asin(c + u) - asin(c)), tested with the bound err; base is
 // the double-double at row[0 .. 1].
-template <bool Fma>
+template <bool Fma, class Rounding>
 QUARN_CR_INLINE bool firstDecides(const double* base, double sign, const AsinPart& part, double err,
-                                  double& result) noexcept {
+                                  Rounding rounding, double& result) noexcept {
   const DoubleDouble out = detail::fastTwoSum(base[0], sign * part.linear.hi);  // |base| > |a1 u|
   const double out_lo =
       (out.lo + base[1]) + sign * detail::mulAdd<Fma>(part.u2, part.q, part.linear.lo + part.small);
   // A negative err is relative (to a positive result).
   const double bound = err < 0.0 ? -err * out.hi : err;
-  return detail::roundsUnambiguously(out.hi, out_lo, bound, result);
+  return rounding.decides(out.hi, out_lo, bound, result);
 }
 
-template <bool Fma>
-QUARN_CR_INLINE double acosImpl(double x) noexcept {
+template <bool Fma, class Rounding>
+QUARN_CR_INLINE double acosImpl(double x, Rounding rounding) noexcept {
   const double ax = detail::magnitude(x);
   if (ax < half_pi_bound) {
+    if constexpr (Rounding::directed) {
+      return rounding.beside(half_pi.hi, true);
+    }
     return half_pi.hi;
   }
   if (!(ax < 1.0)) {
     if (ax == 1.0) {
-      return x > 0.0 ? 0.0 : pi.hi;
+      return x > 0.0 ? 0.0 : rounding.beside(pi.hi, true);
     }
     return (x - x) / (x - x);  // NaN outside [-1, 1] and for NaN
   }
@@ -239,7 +251,7 @@ QUARN_CR_INLINE double acosImpl(double x) noexcept {
     const double* row = asinPart<Fma, false>(ax, 0.0, part);
     // acos(c) - (...), or pi - acos(c) + (...) for x < 0.
     if (firstDecides<Fma>(row + (negative ? 2 : 0), negative ? 1.0 : -1.0, part, central_error,
-                          result)) {
+                          rounding, result)) {
       return result;
     }
   } else {
@@ -260,50 +272,64 @@ QUARN_CR_INLINE double acosImpl(double x) noexcept {
           detail::mulAdd<Fma>(z, detail::mulAdd<Fma>(z, 0x1.6db6db6db6db7p-5, 0x1.3333333333333p-4),
                               0x1.5555555555555p-3);
       const double lo = detail::mulAdd<Fma>(root * z, p, root_lo);
-      if (detail::roundsUnambiguously(root, lo, near_one_error * root, result)) {
+      if (rounding.decides(root, lo, near_one_error * root, result)) {
         return 2.0 * result;
       }
-      return acosSecondOf<Fma>(x, ax);
+      return acosSecondOf<Fma>(x, ax, rounding);
     }
     const double* row = asinPart<Fma, true>(root, root_lo, part);
     // asin(c) + (...), or acos(c) - (...) for x < 0; then doubled.
     if (firstDecides<Fma>(row + (negative ? 0 : 4), negative ? -1.0 : 1.0, part, -outer_error,
-                          result)) {
+                          rounding, result)) {
       return 2.0 * result;
     }
   }
-  return acosSecondOf<Fma>(x, ax);
+  return acosSecondOf<Fma>(x, ax, rounding);
 }
 
 #if QUARN_CR_FMA_AT_RUN_TIME
-[[gnu::target("fma")]] double acosFma(double x) noexcept {
-  return acosImpl<true>(x);
+template <class Rounding>
+[[gnu::target("fma")]] double acosFma(double x, Rounding rounding) noexcept {
+  return acosImpl<true>(x, rounding);
 }
 #endif
+
+// The instantiation this processor runs.
+template <class Rounding>
+QUARN_CR_INLINE double acosOf(double x, Rounding rounding) noexcept {
+#if QUARN_CR_FMA_AT_RUN_TIME
+  if (detail::processorHasFma()) {
+    return acosFma(x, rounding);
+  }
+#endif
+  return acosImpl<detail::fma_in_baseline>(x, rounding);
+}
+
+template <class Rounding>
+QUARN_CR_INLINE double acosSecondEvaluationOf(double x, Rounding rounding) noexcept {
+#if QUARN_CR_FMA_AT_RUN_TIME
+  if (detail::processorHasFma()) {
+    return acosSecondFma(x, detail::magnitude(x), rounding);
+  }
+#endif
+  return acosSecondBaseline(x, detail::magnitude(x), rounding);
+}
 
 }  // namespace
 
 double detail::acosSecondEvaluation(double x) noexcept {
-#if QUARN_CR_FMA_AT_RUN_TIME
-  if (detail::processorHasFma()) {
-    return acosSecondFma(x, detail::magnitude(x));
-  }
-#endif
-  return acosSecondBaseline(x, detail::magnitude(x));
+  return inCallersDirection(
+      [](double v, auto rounding) { return acosSecondEvaluationOf(v, rounding); }, x);
 }
 
 double acos(double x) noexcept {
-#if QUARN_CR_FMA_AT_RUN_TIME
-  if (detail::processorHasFma()) {
-    return acosFma(x);
-  }
-#endif
-  return acosImpl<detail::fma_in_baseline>(x);
+  return detail::inCallersDirection([](double v, auto rounding) { return acosOf(v, rounding); }, x);
 }
 
 #if QUARN_CR_HAS_WITHOUT_FMA
 double detail::acosWithoutFma(double x) noexcept {
-  return acosImpl<false>(x);
+  return inCallersDirection([](double v, auto rounding) { return acosImpl<false>(v, rounding); },
+                            x);
 }
 #endif
 

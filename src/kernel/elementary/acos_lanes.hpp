@@ -21,11 +21,19 @@
 // 2^-71.6; s_lo's own error below 2^-75; the rest below 2^-100. Together
 // below 2^-66.2; Ziv's test uses 2^-65, so about one lane in 2^11 goes to the
 // scalar function.
+//
+// In a directed mode (acos8 and acos4 with the caller's direction) the lanes
+// are evaluated in round-to-nearest (NearestScope) and the directed test
+// decides each: out + out_lo split exactly into its rounding r and the
+// remainder e; with |e| above the bound the value lies strictly between r
+// and a neighbour, and the lane takes whichever of the two the direction
+// picks (every result is positive). acos(1) = +0 in every direction.
 #pragma once
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
+#include "kernel/elementary/rounding_direction.hpp"
 #include "kernel/elementary/tables.hpp"
 
 namespace quarn_kernel::cr::detail {
@@ -51,8 +59,16 @@ struct Acos8 {
                                 _mm512_load_pd(&asin_ratio_vector_table[row][8]));
 }
 
-// acos of every lane of x, each in [0, 1].
-[[gnu::target("avx512f"), gnu::always_inline]] inline Acos8 acos8(__m512d x) noexcept {
+// acos of every lane of x, each in [0, 1], as out + out_lo within
+// lanes_relative_error of out; x = 1 marks `unit`.
+struct Approximation8 {
+  __m512d out;
+  __m512d out_lo;
+  __mmask8 unit;
+};
+
+[[gnu::target("avx512f"), gnu::always_inline]] inline Approximation8 approximate8(
+    __m512d x) noexcept {
   const __m512d half = _mm512_set1_pd(0.5);
   const __m512d one = _mm512_set1_pd(1.0);
   const __mmask8 outer = _mm512_cmp_pd_mask(x, half, _CMP_GT_OQ);
@@ -118,14 +134,49 @@ struct Acos8 {
   __m512d rest = _mm512_fmadd_pd(ms, small, _mm512_add_pd(c_lo, product_lo));
   rest = _mm512_fmadd_pd(_mm512_mul_pd(_mm512_add_pd(ms, ms_lo), v2), q, rest);
   const __m512d out_lo = _mm512_add_pd(out_err, _mm512_fmadd_pd(ms_lo, head, rest));
+  return {out, out_lo, unit};
+}
 
+// Rounded to nearest, in round-to-nearest.
+[[gnu::target("avx512f"), gnu::always_inline]] inline Acos8 acos8(__m512d x) noexcept {
+  const Approximation8 a = approximate8(x);
   // Ziv's test per lane (out > 0); x = 1 (z = 0) is exactly 0.
-  const __m512d err = _mm512_mul_pd(out, _mm512_set1_pd(lanes_relative_error));
-  const __m512d below = _mm512_add_pd(out, _mm512_sub_pd(out_lo, err));
-  const __m512d above = _mm512_add_pd(out, _mm512_add_pd(out_lo, err));
+  const __m512d err = _mm512_mul_pd(a.out, _mm512_set1_pd(lanes_relative_error));
+  const __m512d below = _mm512_add_pd(a.out, _mm512_sub_pd(a.out_lo, err));
+  const __m512d above = _mm512_add_pd(a.out, _mm512_add_pd(a.out_lo, err));
   const __mmask8 decided = _mm512_cmp_pd_mask(below, above, _CMP_EQ_OQ);
-  return {_mm512_maskz_mov_pd(static_cast<__mmask8>(~unit), below),
-          static_cast<__mmask8>(~(decided | unit))};
+  return {_mm512_maskz_mov_pd(static_cast<__mmask8>(~a.unit), below),
+          static_cast<__mmask8>(~(decided | a.unit))};
+}
+
+// Rounded in direction d (not to nearest), in the caller's mode.
+[[gnu::target("avx512f"), gnu::noinline]] inline Acos8 acos8Directed(__m512d x,
+                                                                     Direction d) noexcept {
+  NearestScope scope(x);
+  const Approximation8 a = approximate8(x);
+  const __m512d r = _mm512_add_pd(a.out, a.out_lo);
+  const __m512d e = fastTwoSumErr8(a.out, a.out_lo, r);  // |out| > |out_lo|
+  const __m512d err = _mm512_mul_pd(a.out, _mm512_set1_pd(lanes_relative_error));
+  const __mmask8 above = _mm512_cmp_pd_mask(e, err, _CMP_GT_OQ);
+  const __mmask8 below = _mm512_cmp_pd_mask(e, _mm512_sub_pd(_mm512_setzero_pd(), err), _CMP_LT_OQ);
+  // Upward, the double above r where the value is above it; downward and
+  // toward zero, the double below r where the value is below it.
+  const __m512i bits = _mm512_castpd_si512(r);
+  const __m512i one = _mm512_set1_epi64(1);
+  const __m512i rounded = d == Direction::upward ? _mm512_mask_add_epi64(bits, above, bits, one)
+                                                 : _mm512_mask_sub_epi64(bits, below, bits, one);
+  Acos8 result{_mm512_maskz_mov_pd(static_cast<__mmask8>(~a.unit), _mm512_castsi512_pd(rounded)),
+               static_cast<__mmask8>(~(above | below | a.unit))};
+  scope.finish(result);
+  return result;
+}
+
+// Rounded in the caller's direction d, which the caller reads once.
+[[gnu::target("avx512f"), gnu::always_inline]] inline Acos8 acos8(__m512d x, Direction d) noexcept {
+  if (d != Direction::nearest) [[unlikely]] {
+    return acos8Directed(x, d);
+  }
+  return acos8(x);
 }
 
 // ---- AVX2 with FMA ----------------------------------------------------------------
@@ -145,8 +196,16 @@ struct Acos4 {
   return _mm256_i64gather_pd(&asin_ratio_vector_table[row][0], j, 8);
 }
 
-// acos of every lane of x, each in [0, 1].
-[[gnu::target("avx2,fma"), gnu::always_inline]] inline Acos4 acos4(__m256d x) noexcept {
+// acos of every lane of x, each in [0, 1], as out + out_lo within
+// lanes_relative_error of out; x = 1 marks `unit` (all ones).
+struct Approximation4 {
+  __m256d out;
+  __m256d out_lo;
+  __m256d unit;
+};
+
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline Approximation4 approximate4(
+    __m256d x) noexcept {
   const __m256d half = _mm256_set1_pd(0.5);
   const __m256d one = _mm256_set1_pd(1.0);
   const __m256d outer = _mm256_cmp_pd(x, half, _CMP_GT_OQ);
@@ -201,12 +260,49 @@ struct Acos4 {
   __m256d rest = _mm256_fmadd_pd(ms, small, _mm256_add_pd(c_lo, product_lo));
   rest = _mm256_fmadd_pd(_mm256_mul_pd(_mm256_add_pd(ms, ms_lo), v2), q, rest);
   const __m256d out_lo = _mm256_add_pd(out_err, _mm256_fmadd_pd(ms_lo, head, rest));
+  return {out, out_lo, unit};
+}
 
-  const __m256d err = _mm256_mul_pd(out, _mm256_set1_pd(lanes_relative_error));
-  const __m256d below = _mm256_add_pd(out, _mm256_sub_pd(out_lo, err));
-  const __m256d above = _mm256_add_pd(out, _mm256_add_pd(out_lo, err));
-  const __m256d decided = _mm256_or_pd(_mm256_cmp_pd(below, above, _CMP_EQ_OQ), unit);
-  return {_mm256_andnot_pd(unit, below), _mm256_movemask_pd(decided) ^ 0xf};
+// Rounded to nearest, in round-to-nearest.
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline Acos4 acos4(__m256d x) noexcept {
+  const Approximation4 a = approximate4(x);
+  const __m256d err = _mm256_mul_pd(a.out, _mm256_set1_pd(lanes_relative_error));
+  const __m256d below = _mm256_add_pd(a.out, _mm256_sub_pd(a.out_lo, err));
+  const __m256d above = _mm256_add_pd(a.out, _mm256_add_pd(a.out_lo, err));
+  const __m256d decided = _mm256_or_pd(_mm256_cmp_pd(below, above, _CMP_EQ_OQ), a.unit);
+  return {_mm256_andnot_pd(a.unit, below), _mm256_movemask_pd(decided) ^ 0xf};
+}
+
+// Rounded in direction d (not to nearest), in the caller's mode.
+[[gnu::target("avx2,fma"), gnu::noinline]] inline Acos4 acos4Directed(__m256d x,
+                                                                      Direction d) noexcept {
+  NearestScope scope(x);
+  const Approximation4 a = approximate4(x);
+  const __m256d r = _mm256_add_pd(a.out, a.out_lo);
+  const __m256d e = fastTwoSumErr4(a.out, a.out_lo, r);  // |out| > |out_lo|
+  const __m256d err = _mm256_mul_pd(a.out, _mm256_set1_pd(lanes_relative_error));
+  const __m256d above = _mm256_cmp_pd(e, err, _CMP_GT_OQ);
+  const __m256d below = _mm256_cmp_pd(e, _mm256_sub_pd(_mm256_setzero_pd(), err), _CMP_LT_OQ);
+  // The comparisons' all-ones lanes are -1 as integers: subtracting one
+  // steps up, adding it steps down.
+  const __m256i bits = _mm256_castpd_si256(r);
+  const __m256i rounded = d == Direction::upward
+                              ? _mm256_sub_epi64(bits, _mm256_castpd_si256(above))
+                              : _mm256_add_epi64(bits, _mm256_castpd_si256(below));
+  const __m256d decided = _mm256_or_pd(_mm256_or_pd(above, below), a.unit);
+  Acos4 result{_mm256_andnot_pd(a.unit, _mm256_castsi256_pd(rounded)),
+               _mm256_movemask_pd(decided) ^ 0xf};
+  scope.finish(result);
+  return result;
+}
+
+// Rounded in the caller's direction d, which the caller reads once.
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline Acos4 acos4(__m256d x,
+                                                                   Direction d) noexcept {
+  if (d != Direction::nearest) [[unlikely]] {
+    return acos4Directed(x, d);
+  }
+  return acos4(x);
 }
 
 }  // namespace quarn_kernel::cr::detail

@@ -19,10 +19,16 @@
 // Ratios below 2^-60 and operands outside [2^-900, 2^990) take a separate
 // path: the former round as the quotient n/d does (exactly, with integers,
 // in the subnormal range), the latter are scaled by a power of two.
+//
+// In a directed mode the same evaluation runs in round-to-nearest
+// (directed_call.hpp) and the directed test decides, on the signed result.
+// The constants of the infinite and zero arguments (pi, pi/2, pi/4, 3 pi/4)
+// lie above the doubles nearest them, and round accordingly.
 #include <cmath>
 #include <cstdint>
 
 #include "kernel/elementary/atan_accurate.hpp"
+#include "kernel/elementary/directed_call.hpp"
 #include "kernel/elementary/double_double.hpp"
 #include "kernel/elementary/float_bits.hpp"
 #include "kernel/elementary/fma_dispatch.hpp"
@@ -43,7 +49,8 @@ constexpr DoubleDouble zero = {0.0, 0.0};
 constexpr DoubleDouble half_pi = {0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54};
 constexpr DoubleDouble pi = {0x1.921fb54442d18p+1, 0x1.1a62633145c07p-53};
 
-// The results of the infinite arguments: pi/4 and 3 pi/4 rounded.
+// The results of the infinite arguments: pi/4 and 3 pi/4 rounded to nearest,
+// each below the constant.
 constexpr double quarter_pi_rounded = 0x1.921fb54442d18p-1;
 constexpr double three_quarter_pi_rounded = 0x1.2d97c7f3321d2p+1;
 
@@ -68,11 +75,17 @@ QUARN_CR_INLINE double withSign(double v, bool negative) noexcept {
   return negative ? -v : v;
 }
 
+// +-c for a constant c that lies above its nearest double `nearest`, rounded.
+template <class Rounding>
+QUARN_CR_INLINE double constant(double nearest, bool negative, Rounding rounding) noexcept {
+  return withSign(rounding.forNegated(negative).beside(nearest, true), negative);
+}
+
 // atan2 for 0 < n <= d, d in [2^-900, 2^990), n/d >= 2^-62; octant and
 // sign as above. y and x are the original arguments, for the accurate path.
-template <bool Fma>
+template <bool Fma, class Rounding>
 QUARN_CR_INLINE double atanOfRatio(double n, double d, unsigned octant, bool negative, double y,
-                                   double x) noexcept {
+                                   double x, Rounding rounding) noexcept {
   // c = i/512 nearest q0 ~ n/d: adding 1.5 * 2^52 rounds 512 q0 to an integer
   // (ties to even, so i = 1 only for q0 > 1/1024: then n > c d / 2).
   const double q0 = n / d;
@@ -113,9 +126,9 @@ QUARN_CR_INLINE double atanOfRatio(double n, double d, unsigned octant, bool neg
   const DoubleDouble out = detail::fastTwoSum(base.hi, o.s * t);  // |base| >= |t| or base = 0
   const double out_lo = out.lo + (base_lo + o.s * (t_lo + tail));
   double result = 0.0;
-  if (!detail::roundsUnambiguously(out.hi, out_lo, relative_error * detail::magnitude(out.hi),
-                                   result)) {
-    return detail::accurateAtan2(y, x);
+  if (!rounding.forNegated(negative).decides(out.hi, out_lo,
+                                             relative_error * detail::magnitude(out.hi), result)) {
+    return detail::accurateAtan2(y, x, rounding.direction());
   }
   return withSign(result, negative);
 }
@@ -139,7 +152,8 @@ double scaled(double v, int k) noexcept {
 
 // Everything but the common case: NaN, infinities, zeros, tiny ratios and
 // operands that need scaling. Rare, so built once for the baseline.
-[[gnu::noinline]] double atan2Rare(double y, double x) noexcept {
+template <class Rounding>
+[[gnu::noinline]] double atan2Rare(double y, double x, Rounding rounding) noexcept {
   if (x != x || y != y) {
     return x + y;
   }
@@ -150,15 +164,16 @@ double scaled(double v, int k) noexcept {
   constexpr double inf = __builtin_inf();
   if (ay == inf) {
     if (ax == inf) {
-      return withSign(x_negative ? three_quarter_pi_rounded : quarter_pi_rounded, y_negative);
+      return constant(x_negative ? three_quarter_pi_rounded : quarter_pi_rounded, y_negative,
+                      rounding);
     }
-    return withSign(half_pi.hi, y_negative);
+    return constant(half_pi.hi, y_negative, rounding);
   }
   if (ax == inf || ay == 0.0) {
-    return x_negative ? withSign(pi.hi, y_negative) : withSign(0.0, y_negative);
+    return x_negative ? constant(pi.hi, y_negative, rounding) : withSign(0.0, y_negative);
   }
   if (ax == 0.0) {
-    return withSign(half_pi.hi, y_negative);
+    return constant(half_pi.hi, y_negative, rounding);
   }
   const bool swap = ay > ax;
   const double n = swap ? ax : ay;
@@ -169,24 +184,25 @@ double scaled(double v, int k) noexcept {
     // n/d > 2^-62: scale d into [1, 2).
     const int k = -exponentOf(d);
     return atanOfRatio<detail::fma_in_baseline>(scaled(n, k), scaled(d, k), octant, y_negative, y,
-                                                x);
+                                                x, rounding);
   }
   // n/d < 2^-60: atan(n/d) within 2^-120 relative of n/d.
+  const auto signed_rounding = rounding.forNegated(y_negative);
   if (octant == 0) {
-    return withSign(detail::atanOfTinyRatio(n, d), y_negative);
+    return withSign(detail::atanOfTinyRatio(n, d, signed_rounding.direction()), y_negative);
   }
   // C +- q: the quotient's error (2^-53 q, or 2^-1075 if subnormal), q^3/3
   // and the addition stay below 2^-105.
   const Octant& o = octants[octant];
   double result = 0.0;
-  if (detail::roundsUnambiguously(o.c.hi, o.c.lo + o.s * (n / d), 0x1p-100, result)) {
+  if (signed_rounding.decides(o.c.hi, o.c.lo + o.s * (n / d), 0x1p-100, result)) {
     return withSign(result, y_negative);
   }
-  return detail::accurateAtan2(y, x);
+  return detail::accurateAtan2(y, x, rounding.direction());
 }
 
-template <bool Fma>
-QUARN_CR_INLINE double atan2Impl(double y, double x) noexcept {
+template <bool Fma, class Rounding>
+QUARN_CR_INLINE double atan2Impl(double y, double x, Rounding rounding) noexcept {
   const std::uint64_t ay_bits = detail::toBits(y) & magnitude_mask;
   const std::uint64_t ax_bits = detail::toBits(x) & magnitude_mask;
   constexpr std::uint64_t low = min_field << 52U;
@@ -198,34 +214,43 @@ QUARN_CR_INLINE double atan2Impl(double y, double x) noexcept {
   // out; a gap of more than 61 in the exponent fields means n/d < 2^-60.
   if (ay_bits - low >= span || ax_bits - low >= span || d_bits - n_bits > (tiny_field_gap << 52U))
       [[unlikely]] {
-    return atan2Rare(y, x);
+    return atan2Rare(y, x, rounding);
   }
   const bool x_negative = detail::signBit(x);
   const unsigned octant = 2U * static_cast<unsigned>(x_negative) + static_cast<unsigned>(swap);
   return atanOfRatio<Fma>(detail::fromBits(n_bits), detail::fromBits(d_bits), octant,
-                          detail::signBit(y), y, x);
+                          detail::signBit(y), y, x, rounding);
 }
 
 #if QUARN_CR_FMA_AT_RUN_TIME
-[[gnu::target("fma")]] double atan2Fma(double y, double x) noexcept {
-  return atan2Impl<true>(y, x);
+template <class Rounding>
+[[gnu::target("fma")]] double atan2Fma(double y, double x, Rounding rounding) noexcept {
+  return atan2Impl<true>(y, x, rounding);
 }
 #endif
+
+// The instantiation this processor runs.
+template <class Rounding>
+QUARN_CR_INLINE double atan2Of(double y, double x, Rounding rounding) noexcept {
+#if QUARN_CR_FMA_AT_RUN_TIME
+  if (detail::processorHasFma()) {
+    return atan2Fma(y, x, rounding);
+  }
+#endif
+  return atan2Impl<detail::fma_in_baseline>(y, x, rounding);
+}
 
 }  // namespace
 
 double atan2(double y, double x) noexcept {
-#if QUARN_CR_FMA_AT_RUN_TIME
-  if (detail::processorHasFma()) {
-    return atan2Fma(y, x);
-  }
-#endif
-  return atan2Impl<detail::fma_in_baseline>(y, x);
+  return detail::inCallersDirection(
+      [](double a, double b, auto rounding) { return atan2Of(a, b, rounding); }, y, x);
 }
 
 #if QUARN_CR_HAS_WITHOUT_FMA
 double detail::atan2WithoutFma(double y, double x) noexcept {
-  return atan2Impl<false>(y, x);
+  return inCallersDirection(
+      [](double a, double b, auto rounding) { return atan2Impl<false>(a, b, rounding); }, y, x);
 }
 #endif
 

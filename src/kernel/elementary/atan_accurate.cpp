@@ -4,6 +4,7 @@
 
 #include "kernel/elementary/float_bits.hpp"
 #include "kernel/elementary/multiprecision.hpp"
+#include "kernel/elementary/rounding_test.hpp"
 #include "kernel/elementary/tables.hpp"
 #include "kernel/elementary/wide_integer.hpp"
 
@@ -75,7 +76,7 @@ MpFloat mpPiTimesPowerOfTwo(int k, int limbs) noexcept {
 
 // acos(a) = 2 atan(sqrt((1 - a) / (1 + a))) for a = |x| in [0, 1], and
 // acos(-a) = pi - acos(a): no cancellation anywhere.
-double accurateAcos(double x) noexcept {
+double accurateAcos(double x, Direction d) noexcept {
   const bool negative = signBit(x);
   double result = 0.0;
   MpFloat value{};
@@ -89,31 +90,38 @@ double accurateAcos(double x) noexcept {
       angle = mpScaleByPowerOfTwo(mpAtan(t), 1);
     }
     value = negative ? mpSub(mpPiTimesPowerOfTwo(0, limbs), angle) : angle;
-    if (mpRoundToDouble(value, result_untrusted_bits, result)) {
+    if (mpRoundToDouble(value, result_untrusted_bits, d, result)) {
       return result;
     }
   }
   // Not reached for any double known; keep the most accurate rounding.
-  return mpNearestDouble(value);
+  return mpRoundedDouble(value, d);
 }
 
-double accurateAtan2(double y, double x) noexcept {
+double accurateAtan2(double y, double x, Direction direction) noexcept {
   const bool y_negative = signBit(y);
   const bool x_negative = signBit(x);
   const double ay = magnitude(y);
   const double ax = magnitude(x);
+  // The direction for the magnitude of the result.
+  const Direction for_magnitude = y_negative ? opposite(direction) : direction;
+  auto roundedConstant = [&](double nearest) {  // pi or pi/2, each above its double
+    const double above =
+        for_magnitude == Direction::nearest ? nearest : roundBeside(nearest, true, for_magnitude);
+    return withSignOf(above, y_negative);
+  };
   if (ay == 0.0) {
     // +-0 for x > 0 or x = +0, +-pi for x < 0 or x = -0.
-    return x_negative ? withSignOf(0x1.921fb54442d18p+1, y_negative) : y;
+    return x_negative ? roundedConstant(0x1.921fb54442d18p+1) : y;
   }
   if (ax == 0.0) {
-    return withSignOf(0x1.921fb54442d18p+0, y_negative);
+    return roundedConstant(0x1.921fb54442d18p+0);
   }
   const bool swap = ay > ax;
   const double n = swap ? ax : ay;
   const double d = swap ? ay : ax;
   if (!swap && !x_negative && d * 0x1p-60 > n) {
-    return withSignOf(atanOfTinyRatio(n, d), y_negative);
+    return withSignOf(atanOfTinyRatio(n, d, for_magnitude), y_negative);
   }
   double result = 0.0;
   MpFloat value{};
@@ -128,27 +136,33 @@ double accurateAtan2(double y, double x) noexcept {
       value = x_negative ? mpSub(mpPiTimesPowerOfTwo(0, limbs), angle) : angle;
     }
     value.negative = y_negative;
-    if (mpRoundToDouble(value, result_untrusted_bits, result)) {
+    if (mpRoundToDouble(value, result_untrusted_bits, direction, result)) {
       return result;
     }
   }
-  return mpNearestDouble(value);
+  return mpRoundedDouble(value, direction);
 }
 
-double atanOfTinyRatio(double n, double d) noexcept {
+namespace {
+
+// v = integer * 2^exponent for finite v > 0, the integer below 2^53.
+std::uint64_t decompose(double v, int& exponent) noexcept {
+  const std::uint64_t bits = toBits(v);
+  const auto field = static_cast<int>(bits >> 52U);
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52U) - 1);
+  exponent = field == 0 ? -1074 : field - 1075;
+  return field == 0 ? fraction : fraction | (std::uint64_t{1} << 52U);
+}
+
+// n / d for positive doubles with n / d < 2^-60 and no directed rounding:
+// the number m of units 2^-1074 nearest n / d, a tie going down, or the
+// quotient itself when it is normal (then never a tie).
+double tinyRatioToNearest(double n, double d) noexcept {
   const double q = n / d;
   if (q > 0x1p-1022) {
-    return q;  // a normal quotient: no tie, so atan(q) rounds as q does
+    return q;
   }
-  // Subnormal range: the number m of units 2^-1074 nearest n / d, a tie
-  // going down. n = N 2^a, d = D 2^b with integers N, D < 2^53.
-  auto decompose = [](double v, int& exponent) {
-    const std::uint64_t bits = toBits(v);
-    const auto field = static_cast<int>(bits >> 52U);
-    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52U) - 1);
-    exponent = field == 0 ? -1074 : field - 1075;
-    return field == 0 ? fraction : fraction | (std::uint64_t{1} << 52U);
-  };
+  // n = N 2^a, d = D 2^b with integers N, D < 2^53.
   int a = 0;
   int b = 0;
   const std::uint64_t numerator = decompose(n, a);
@@ -167,6 +181,55 @@ double atanOfTinyRatio(double n, double d) noexcept {
     m = numerator > denominator ? 1 : 0;  // N / (2D) in [1/4, 1)
   }
   return fromBits(m);  // m <= 2^52: a subnormal, or 2^-1022 itself
+}
+
+// The same in a directed mode: the quotient truncated to the double grid
+// (53 bits, or units of 2^-1074 below 2^-1022) with its remainder; atan(q)
+// lies just below the truncation when the remainder is zero, above it
+// otherwise.
+double tinyRatioDirected(double n, double d, Direction direction) noexcept {
+  int a = 0;
+  int b = 0;
+  std::uint64_t numerator = decompose(n, a);
+  std::uint64_t denominator = decompose(d, b);
+  // Both with their leading bit at bit 52.
+  const int n_shift = __builtin_clzll(numerator) - 11;
+  const int d_shift = __builtin_clzll(denominator) - 11;
+  numerator <<= static_cast<unsigned>(n_shift);
+  denominator <<= static_cast<unsigned>(d_shift);
+  a -= n_shift;
+  b -= d_shift;
+  // N 2^s / D in [2^52, 2^53), q = (N 2^s / D) 2^e ...
+  int s = numerator >= denominator ? 52 : 53;
+  int e = a - b - s;
+  // ... unless that goes below the subnormal unit: then units of 2^-1074.
+  if (e < -1074) {
+    s = a - b + 1074;
+    e = -1074;
+  }
+  std::uint64_t m = 0;
+  bool exact = false;
+  if (s >= 0) {
+    const Wide scaled = Wide{numerator} << static_cast<unsigned>(s);
+    m = static_cast<std::uint64_t>(scaled / denominator);
+    exact = scaled % denominator == 0;
+  }
+  // m 2^e as a double: the encoding of a subnormal is m itself; a normal m
+  // lies in [2^52, 2^53) and its exponent field is e + 1075 >= 1.
+  const std::uint64_t bits =
+      m < (std::uint64_t{1} << 52U)
+          ? m
+          : (static_cast<std::uint64_t>(e + 1075) << 52U) | (m & ((std::uint64_t{1} << 52U) - 1));
+  return roundBeside(fromBits(bits), !exact, direction);
+}
+
+}  // namespace
+
+double atanOfTinyRatio(double n, double d, Direction direction) noexcept {
+  if (direction == Direction::nearest) {
+    return tinyRatioToNearest(n, d);
+  }
+  return tinyRatioDirected(n, d, direction);
 }
 
 }  // namespace quarn_kernel::cr::detail

@@ -8,11 +8,19 @@
 // candidates decides exactly: s^(-1/4) > m exactly when s m^4 < 1, an
 // integer comparison of at most 269 bits. It is never a tie: m has an odd
 // 54-bit significand, so m^-4 is not a double.
+//
+// In a directed mode the same evaluation runs in round-to-nearest
+// (directed_call.hpp) and the directed test decides; when it does not, the
+// same exact comparison with the double nearest y itself says whether
+// s^(-1/4) lies above, below or on it. It lies on it only for s = 1: the
+// results 2^-k of x = 16^k are exact in every direction.
 #include "kernel/elementary/inv_fourth_root.hpp"
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
+#include "kernel/elementary/directed_call.hpp"
 #include "kernel/elementary/double_double.hpp"
 #include "kernel/elementary/float_bits.hpp"
 #include "kernel/elementary/fma_dispatch.hpp"
@@ -54,14 +62,11 @@ int bitLength(const std::uint64_t* words, int count) noexcept {
 
 }  // namespace
 
-bool detail::fourthRootAboveMidpoint(double s, double lower) noexcept {
+int detail::compareFourthRoot(double s, std::uint64_t significand, int exponent) noexcept {
   const Significand ss = significandOf(s);
-  const Significand ls = significandOf(lower);
-  // m = (2 L + 1) 2^(e - 1): odd, 54 bits.
-  const std::uint64_t odd = 2 * ls.integer + 1;
-  const int m_exponent = ls.exponent - 1;
-  // odd^4 in four words, then times the 53-bit significand of s: five words.
-  const Wide sq = Wide{odd} * odd;  // 108 bits
+  // significand^4 in four words, then times the 53-bit significand of s:
+  // five words.
+  const Wide sq = Wide{significand} * significand;  // 108 bits
   const auto sq_lo = static_cast<std::uint64_t>(sq);
   const auto sq_hi = static_cast<std::uint64_t>(sq >> 64U);
   std::uint64_t q[4] = {};
@@ -84,10 +89,26 @@ bool detail::fourthRootAboveMidpoint(double s, double lower) noexcept {
     carry = static_cast<std::uint64_t>(t >> 64U);
   }
   p[4] = carry;
-  // s m^4 = p 2^(es + 4 em) < 1 exactly when p < 2^-(es + 4 em); p is never a
-  // power of two (odd > 1), so comparing bit lengths decides.
-  const int limit = -(ss.exponent + 4 * m_exponent);
-  return bitLength(p, 5) <= limit;
+  // s m^4 = p 2^(es + 4 em) < 1 exactly when p < 2^limit, limit = -(es + 4 em);
+  // it equals 1 when p = 2^limit.
+  const int limit = -(ss.exponent + 4 * exponent);
+  const int length = bitLength(p, 5);
+  if (length == limit + 1) {
+    int ones = 0;
+    for (const std::uint64_t word : p) {
+      ones += __builtin_popcountll(word);
+    }
+    if (ones == 1) {
+      return 0;
+    }
+  }
+  return length <= limit ? 1 : -1;
+}
+
+bool detail::fourthRootAboveMidpoint(double s, double lower) noexcept {
+  // m = (2 L + 1) 2^(e - 1): odd, 54 bits.
+  const Significand ls = significandOf(lower);
+  return compareFourthRoot(s, 2 * ls.integer + 1, ls.exponent - 1) > 0;
 }
 
 namespace {
@@ -99,8 +120,8 @@ double nextDown(double v) noexcept {
   return detail::fromBits(detail::toBits(v) - 1);
 }
 
-template <bool Fma>
-QUARN_CR_INLINE double invFourthRootImpl(double x) noexcept {
+template <bool Fma, class Rounding>
+QUARN_CR_INLINE double invFourthRootImpl(double x, Rounding rounding) noexcept {
   if (!(x > 0.0 && x <= 0x1.fffffffffffffp+1023)) {
     // pow(+-0, -1/4) = +inf; pow(+-inf, -1/4) = +0; negative and NaN: NaN.
     if (x == 0.0) {
@@ -136,8 +157,14 @@ QUARN_CR_INLINE double invFourthRootImpl(double x) noexcept {
 
   const double scale = detail::powerOfTwo(-k);
   double rounded = 0.0;
-  if (detail::roundsUnambiguously(y.hi, y.lo, newton_error * y.hi, rounded)) {
+  if (rounding.decides(y.hi, y.lo, newton_error * y.hi, rounded)) {
     return rounded * scale;
+  }
+  if constexpr (!std::is_same_v<Rounding, detail::ToNearest>) {
+    // y.hi, the double nearest y, lies within an ulp of s^(-1/4).
+    const Significand c = significandOf(y.hi);
+    const int side = detail::compareFourthRoot(s, c.integer, c.exponent);
+    return (side == 0 ? y.hi : rounding.beside(y.hi, side > 0)) * scale;
   }
   // y.hi is y's rounding; the midpoint near y lies on the side of y.lo.
   const double lower = y.lo >= 0.0 ? y.hi : nextDown(y.hi);
@@ -146,25 +173,34 @@ QUARN_CR_INLINE double invFourthRootImpl(double x) noexcept {
 }
 
 #if QUARN_CR_FMA_AT_RUN_TIME
-[[gnu::target("fma")]] double invFourthRootFma(double x) noexcept {
-  return invFourthRootImpl<true>(x);
+template <class Rounding>
+[[gnu::target("fma")]] double invFourthRootFma(double x, Rounding rounding) noexcept {
+  return invFourthRootImpl<true>(x, rounding);
 }
 #endif
+
+// The instantiation this processor runs.
+template <class Rounding>
+QUARN_CR_INLINE double invFourthRootOf(double x, Rounding rounding) noexcept {
+#if QUARN_CR_FMA_AT_RUN_TIME
+  if (detail::processorHasFma()) {
+    return invFourthRootFma(x, rounding);
+  }
+#endif
+  return invFourthRootImpl<detail::fma_in_baseline>(x, rounding);
+}
 
 }  // namespace
 
 double invFourthRoot(double x) noexcept {
-#if QUARN_CR_FMA_AT_RUN_TIME
-  if (detail::processorHasFma()) {
-    return invFourthRootFma(x);
-  }
-#endif
-  return invFourthRootImpl<detail::fma_in_baseline>(x);
+  return detail::inCallersDirection(
+      [](double v, auto rounding) { return invFourthRootOf(v, rounding); }, x);
 }
 
 #if QUARN_CR_HAS_WITHOUT_FMA
 double detail::invFourthRootWithoutFma(double x) noexcept {
-  return invFourthRootImpl<false>(x);
+  return inCallersDirection(
+      [](double v, auto rounding) { return invFourthRootImpl<false>(v, rounding); }, x);
 }
 #endif
 

@@ -303,18 +303,30 @@ MpFloat mpSqrt(const MpFloat& a) noexcept {
 
 namespace {
 
-// Rounds `a` to the nearest double; unless `force`, gives up (false) when a
-// value within 2^untrusted_bits ulps of `a` could round otherwise.
-bool roundToDouble(const MpFloat& a, int untrusted_bits, bool force, double& result) noexcept {
+// Whether rounding in direction d moves a value of this sign away from zero
+// past a breakpoint: upward for positive values, downward for negative ones.
+bool outward(Direction d, bool negative) noexcept {
+  return negative ? d == Direction::downward : d == Direction::upward;
+}
+
+// Rounds `a` in direction d; unless `force`, gives up (false) when a value
+// within 2^untrusted_bits ulps of `a` could round otherwise.
+bool roundToDouble(const MpFloat& a, int untrusted_bits, Direction d, bool force,
+                   double& result) noexcept {
   const int n = a.limbs;
   if (mpIsZero(a)) {
     result = 0.0;
     return true;
   }
+  const bool nearest = d == Direction::nearest;
   // a lies in [2^(exp-1), 2^exp); a double keeps `keep` of its leading bits.
   const std::int64_t exp = a.exp;
   if (exp > 1024) {
-    result = withSignOf(fromBits(0x7ff0000000000000ULL), a.negative);
+    // Beyond the largest double: infinity, or the largest double when the
+    // direction rounds towards zero here.
+    const bool to_infinity = nearest || outward(d, a.negative);
+    result = withSignOf(fromBits(to_infinity ? 0x7ff0000000000000ULL : 0x7fefffffffffffffULL),
+                        a.negative);
     return true;
   }
   std::int64_t keep = exp + 1074;
@@ -322,8 +334,10 @@ bool roundToDouble(const MpFloat& a, int untrusted_bits, bool force, double& res
     keep = 53;
   }
   if (keep < -1) {
-    // Below 2^-1076, a quarter of the smallest subnormal: rounds to zero.
-    result = withSignOf(0.0, a.negative);
+    // Below 2^-1076, a quarter of the smallest subnormal: zero, or the
+    // smallest subnormal when rounding outwards.
+    const bool up = !nearest && outward(d, a.negative);
+    result = withSignOf(fromBits(up ? 1 : 0), a.negative);
     return true;
   }
   const std::int64_t total = 64 * static_cast<std::int64_t>(n);
@@ -337,24 +351,45 @@ bool roundToDouble(const MpFloat& a, int untrusted_bits, bool force, double& res
   };
   // With keep == -1 the round bit lies just above the significand: zero.
   const bool round_bit = keep >= 0 && bitAt(keep);
-  bool all_opposite = true;
-  for (std::int64_t pos = keep + 1; pos <= keep + trusted && all_opposite; ++pos) {
-    all_opposite = bitAt(pos) != round_bit;
+  // Undecided near a breakpoint, where the bits that follow it all read the
+  // same as far as they are trusted: to nearest, a round bit followed by its
+  // opposite; in a directed mode, the round bit and all after it alike (just
+  // above or just below a double). With keep == -1 the value lies between a
+  // quarter and a half of the smallest subnormal, far from both.
+  bool near_breakpoint = nearest || keep >= 0;
+  const bool expected = nearest ? !round_bit : round_bit;
+  for (std::int64_t pos = keep + 1; pos <= keep + trusted && near_breakpoint; ++pos) {
+    near_breakpoint = bitAt(pos) == expected;
   }
-  if (all_opposite && !force) {
+  if (near_breakpoint && !force) {
     return false;
   }
   const std::uint64_t kept = keep <= 0 ? 0 : a.m[0] >> static_cast<unsigned>(64 - keep);
-  const std::uint64_t up = round_bit ? 1 : 0;
+  // A directed rounding goes to the outer neighbour or stays; only a forced
+  // rounding can meet a value that is a double itself, which it keeps, or a
+  // tie, which goes to the even neighbour.
+  bool beyond_round_bit = true;  // a bit below the round bit is set
+  if (force && keep >= 0) {
+    beyond_round_bit = false;
+    for (std::int64_t pos = keep + 1; pos < total && !beyond_round_bit; ++pos) {
+      beyond_round_bit = bitAt(pos);
+    }
+  }
+  bool up = false;
+  if (nearest) {
+    up = round_bit && (beyond_round_bit || (kept & 1U) != 0);
+  } else {
+    up = (round_bit || beyond_round_bit) && outward(d, a.negative);
+  }
   std::uint64_t bits = 0;
   if (keep == 53 && exp - 1 + 1023 >= 1) {
     const auto biased = static_cast<std::uint64_t>(exp - 1 + 1023);
-    bits = (biased << 52U) + (kept - (std::uint64_t{1} << 52U)) + up;
-    if (bits >= 0x7ff0000000000000ULL) {
-      bits = 0x7ff0000000000000ULL;
-    }
+    bits = (biased << 52U) + (kept - (std::uint64_t{1} << 52U)) + (up ? 1 : 0);
   } else {
-    bits = kept + up;  // subnormal: the encoding is the integer significand
+    bits = kept + (up ? 1 : 0);  // subnormal: the encoding is the integer significand
+  }
+  if (bits >= 0x7ff0000000000000ULL) {
+    bits = 0x7ff0000000000000ULL;
   }
   result = withSignOf(fromBits(bits), a.negative);
   return true;
@@ -362,13 +397,13 @@ bool roundToDouble(const MpFloat& a, int untrusted_bits, bool force, double& res
 
 }  // namespace
 
-bool mpRoundToDouble(const MpFloat& a, int untrusted_bits, double& result) noexcept {
-  return roundToDouble(a, untrusted_bits, false, result);
+bool mpRoundToDouble(const MpFloat& a, int untrusted_bits, Direction d, double& result) noexcept {
+  return roundToDouble(a, untrusted_bits, d, false, result);
 }
 
-double mpNearestDouble(const MpFloat& a) noexcept {
+double mpRoundedDouble(const MpFloat& a, Direction d) noexcept {
   double result = 0.0;
-  roundToDouble(a, 0, true, result);
+  roundToDouble(a, 0, d, true, result);
   return result;
 }
 

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "kernel/elementary/rounding_direction.hpp"
+
 namespace quarn_kernel::cr::detail {
 
 inline constexpr int mp_max_limbs = 16;
@@ -50,13 +52,15 @@ struct MpFloat {
 // sqrt(a) within 4 ulps; a > 0.
 [[nodiscard]] MpFloat mpSqrt(const MpFloat& a) noexcept;
 
-// Correct rounding to the nearest double (subnormals and overflow included) of
-// a real value within 2^untrusted_bits ulps of `a`. Returns false when that
-// does not decide the rounding: the value may lie on either side of a
-// midpoint between two doubles.
-[[nodiscard]] bool mpRoundToDouble(const MpFloat& a, int untrusted_bits, double& result) noexcept;
+// Correct rounding in direction d to a double (subnormals and overflow
+// included) of a real value within 2^untrusted_bits ulps of `a`. Returns false
+// when that does not decide the rounding: the value may lie on either side of
+// a breakpoint, a midpoint between two doubles when rounding to nearest, a
+// double itself in the directed modes.
+[[nodiscard]] bool mpRoundToDouble(const MpFloat& a, int untrusted_bits, Direction d,
+                                   double& result) noexcept;
 
-// The double nearest to `a` itself.
-[[nodiscard]] double mpNearestDouble(const MpFloat& a) noexcept;
+// `a` itself rounded in direction d.
+[[nodiscard]] double mpRoundedDouble(const MpFloat& a, Direction d) noexcept;
 
 }  // namespace quarn_kernel::cr::detail

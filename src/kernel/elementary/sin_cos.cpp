@@ -12,9 +12,14 @@
 // for j = 1, where the result can be A/2), plus the reduction's error, which
 // moves sin and cos by no more than itself. Ziv's test then decides whether the double-double
 // result rounds unambiguously; about one argument in 10^4 needs the accurate path.
+//
+// In a directed mode the same evaluation runs in round-to-nearest
+// (directed_call.hpp) and the directed test decides; for tiny x, sin x lies
+// strictly between x and 0 and cos x strictly between 1 - 2^-53 and 1.
 #include <cmath>
 #include <cstddef>
 
+#include "kernel/elementary/directed_call.hpp"
 #include "kernel/elementary/double_double.hpp"
 #include "kernel/elementary/float_bits.hpp"
 #include "kernel/elementary/fma_dispatch.hpp"
@@ -37,7 +42,9 @@ template <bool Fma>
 constexpr double kernel_error = Fma ? 0x1p-68 : 0x1p-67;
 
 // Below these magnitudes sin(x) rounds to x and cos(x) to 1: the next terms,
-// x^3/6 and x^2/2, stay below a quarter of an ulp.
+// x^3/6 and x^2/2, stay below a quarter of an ulp; they are not zero, so sin x
+// lies strictly between x and its neighbour towards zero and cos x strictly
+// between 1 and the double below it.
 constexpr double sin_identity_bound = 0x1p-26;
 constexpr double cos_one_bound = 0x1p-27;
 
@@ -143,12 +150,17 @@ QUARN_CR_INLINE detail::ReducedArgument reduce(double ax) noexcept {
                                              : detail::reduceLarge<Fma>(ax);
 }
 
-// The signed result when the rounding test decides it.
-template <bool Fma>
-QUARN_CR_INLINE bool decided(KernelResult k, double reduction_error, double& result) noexcept {
+// The signed result when the rounding test decides it: sign * v, negated
+// once more for a negative x of sin, rounded in the caller's direction.
+template <bool Fma, class Rounding>
+QUARN_CR_INLINE bool decided(KernelResult k, double reduction_error, Rounding rounding,
+                             bool negated, double& result) noexcept {
   const double err = kernel_error<Fma> * detail::magnitude(k.v.hi) + reduction_error;
   double v = 0.0;
-  if (!detail::roundsUnambiguously(k.v.hi, k.v.lo, err, v)) {
+  if constexpr (Rounding::directed) {
+    rounding = rounding.forNegated(negated != (k.sign < 0.0));
+  }
+  if (!rounding.decides(k.v.hi, k.v.lo, err, v)) {
     return false;
   }
   result = k.sign * v;
@@ -159,114 +171,154 @@ QUARN_CR_INLINE bool finite(double ax) noexcept {
   return ax <= 0x1.fffffffffffffp+1023;
 }
 
-template <bool Fma>
-QUARN_CR_INLINE double sinImpl(double x) noexcept {
+// sin x for |x| < sin_identity_bound: x itself, or between x and 0.
+template <class Rounding>
+QUARN_CR_INLINE double tinySin(double x, Rounding rounding) noexcept {
+  if constexpr (Rounding::directed) {
+    return x == 0.0 ? x : rounding.beside(x, detail::signBit(x));
+  }
+  return x;
+}
+
+// cos x for |x| < cos_one_bound: 1, or just below it.
+template <class Rounding>
+QUARN_CR_INLINE double tinyCos(double x, Rounding rounding) noexcept {
+  if constexpr (Rounding::directed) {
+    return x == 0.0 ? 1.0 : rounding.beside(1.0, false);
+  }
+  return 1.0;
+}
+
+template <bool Fma, class Rounding>
+QUARN_CR_INLINE double sinImpl(double x, Rounding rounding) noexcept {
   const double ax = detail::magnitude(x);
   if (ax < sin_identity_bound) {
-    return x;
+    return tinySin(x, rounding);
   }
   if (!finite(ax)) {
     return x - x;  // NaN for NaN and infinities
   }
   const detail::ReducedArgument red = reduce<Fma>(ax);
   double result = 0.0;
-  if (!decided<Fma>(kernel<Fma>(red.r, red.k), red.error, result)) {
-    return detail::accurateSin(x);
+  if (!decided<Fma>(kernel<Fma>(red.r, red.k), red.error, rounding, detail::signBit(x), result)) {
+    return detail::accurateSin(x, rounding.direction());
   }
   return flipSign(result, detail::toBits(x) & sign_mask);
 }
 
-template <bool Fma>
-QUARN_CR_INLINE double cosImpl(double x) noexcept {
+template <bool Fma, class Rounding>
+QUARN_CR_INLINE double cosImpl(double x, Rounding rounding) noexcept {
   const double ax = detail::magnitude(x);
   if (ax < cos_one_bound) {
-    return 1.0;
+    return tinyCos(x, rounding);
   }
   if (!finite(ax)) {
     return x - x;
   }
   const detail::ReducedArgument red = reduce<Fma>(ax);
   double result = 0.0;
-  if (!decided<Fma>(kernel<Fma>(red.r, red.k + 256), red.error, result)) {
-    return detail::accurateCos(x);
+  if (!decided<Fma>(kernel<Fma>(red.r, red.k + 256), red.error, rounding, false, result)) {
+    return detail::accurateCos(x, rounding.direction());
   }
   return result;
 }
 
-template <bool Fma>
-QUARN_CR_INLINE SinCos sincosImpl(double x) noexcept {
+template <bool Fma, class Rounding>
+QUARN_CR_INLINE SinCos sincosImpl(double x, Rounding rounding) noexcept {
   const double ax = detail::magnitude(x);
   if (ax < cos_one_bound) {
-    return {x, 1.0};
+    return {tinySin(x, rounding), tinyCos(x, rounding)};
   }
   if (!finite(ax)) {
     return {x - x, x - x};
   }
   const detail::ReducedArgument red = reduce<Fma>(ax);
   SinCos out{};
+  const bool negative = detail::signBit(x);
   if (ax < sin_identity_bound) {
-    out.sin = x;
-  } else if (decided<Fma>(kernel<Fma>(red.r, red.k), red.error, out.sin)) {
+    out.sin = tinySin(x, rounding);
+  } else if (decided<Fma>(kernel<Fma>(red.r, red.k), red.error, rounding, negative, out.sin)) {
     out.sin = flipSign(out.sin, detail::toBits(x) & sign_mask);
   } else {
-    out.sin = detail::accurateSin(x);
+    out.sin = detail::accurateSin(x, rounding.direction());
   }
-  if (!decided<Fma>(kernel<Fma>(red.r, red.k + 256), red.error, out.cos)) {
-    out.cos = detail::accurateCos(x);
+  if (!decided<Fma>(kernel<Fma>(red.r, red.k + 256), red.error, rounding, false, out.cos)) {
+    out.cos = detail::accurateCos(x, rounding.direction());
   }
   return out;
 }
 
 #if QUARN_CR_FMA_AT_RUN_TIME
-[[gnu::target("fma")]] double sinFma(double x) noexcept {
-  return sinImpl<true>(x);
+template <class Rounding>
+[[gnu::target("fma")]] double sinFma(double x, Rounding rounding) noexcept {
+  return sinImpl<true>(x, rounding);
 }
-[[gnu::target("fma")]] double cosFma(double x) noexcept {
-  return cosImpl<true>(x);
+template <class Rounding>
+[[gnu::target("fma")]] double cosFma(double x, Rounding rounding) noexcept {
+  return cosImpl<true>(x, rounding);
 }
-[[gnu::target("fma")]] SinCos sincosFma(double x) noexcept {
-  return sincosImpl<true>(x);
+template <class Rounding>
+[[gnu::target("fma")]] SinCos sincosFma(double x, Rounding rounding) noexcept {
+  return sincosImpl<true>(x, rounding);
 }
 #endif
+
+// The instantiation this processor runs.
+template <class Rounding>
+QUARN_CR_INLINE double sinOf(double x, Rounding rounding) noexcept {
+#if QUARN_CR_FMA_AT_RUN_TIME
+  if (detail::processorHasFma()) {
+    return sinFma(x, rounding);
+  }
+#endif
+  return sinImpl<detail::fma_in_baseline>(x, rounding);
+}
+
+template <class Rounding>
+QUARN_CR_INLINE double cosOf(double x, Rounding rounding) noexcept {
+#if QUARN_CR_FMA_AT_RUN_TIME
+  if (detail::processorHasFma()) {
+    return cosFma(x, rounding);
+  }
+#endif
+  return cosImpl<detail::fma_in_baseline>(x, rounding);
+}
+
+template <class Rounding>
+QUARN_CR_INLINE SinCos sincosOf(double x, Rounding rounding) noexcept {
+#if QUARN_CR_FMA_AT_RUN_TIME
+  if (detail::processorHasFma()) {
+    return sincosFma(x, rounding);
+  }
+#endif
+  return sincosImpl<detail::fma_in_baseline>(x, rounding);
+}
 
 }  // namespace
 
 double sin(double x) noexcept {
-#if QUARN_CR_FMA_AT_RUN_TIME
-  if (detail::processorHasFma()) {
-    return sinFma(x);
-  }
-#endif
-  return sinImpl<detail::fma_in_baseline>(x);
+  return detail::inCallersDirection([](double v, auto rounding) { return sinOf(v, rounding); }, x);
 }
 
 double cos(double x) noexcept {
-#if QUARN_CR_FMA_AT_RUN_TIME
-  if (detail::processorHasFma()) {
-    return cosFma(x);
-  }
-#endif
-  return cosImpl<detail::fma_in_baseline>(x);
+  return detail::inCallersDirection([](double v, auto rounding) { return cosOf(v, rounding); }, x);
 }
 
 SinCos sincos(double x) noexcept {
-#if QUARN_CR_FMA_AT_RUN_TIME
-  if (detail::processorHasFma()) {
-    return sincosFma(x);
-  }
-#endif
-  return sincosImpl<detail::fma_in_baseline>(x);
+  return detail::inCallersDirection([](double v, auto rounding) { return sincosOf(v, rounding); },
+                                    x);
 }
 
 #if QUARN_CR_HAS_WITHOUT_FMA
 double detail::sinWithoutFma(double x) noexcept {
-  return sinImpl<false>(x);
+  return inCallersDirection([](double v, auto rounding) { return sinImpl<false>(v, rounding); }, x);
 }
 double detail::cosWithoutFma(double x) noexcept {
-  return cosImpl<false>(x);
+  return inCallersDirection([](double v, auto rounding) { return cosImpl<false>(v, rounding); }, x);
 }
 SinCos detail::sincosWithoutFma(double x) noexcept {
-  return sincosImpl<false>(x);
+  return inCallersDirection([](double v, auto rounding) { return sincosImpl<false>(v, rounding); },
+                            x);
 }
 #endif
 

@@ -2,6 +2,7 @@
 
 #include "kernel/elementary/float_bits.hpp"
 #include "kernel/elementary/multiprecision.hpp"
+#include "kernel/elementary/rounding_test.hpp"
 #include "kernel/elementary/tables.hpp"
 #include "kernel/elementary/trig_reduction.hpp"
 #include "kernel/elementary/wide_integer.hpp"
@@ -149,9 +150,22 @@ MpFloat series(const MpFloat& r, bool cosine) noexcept {
   return sum;
 }
 
-double accurateSinOrCos(double x, bool want_cos) noexcept {
+// Below these magnitudes sin x rounds to nearest as x and lies strictly
+// between x and its neighbour towards zero, cos x rounds to nearest as 1 and
+// lies between 1 and the double below it (see sin_cos.cpp). The series cannot
+// tell where x is tiny enough that x^3/6 or x^2/2 falls below its truncation.
+constexpr double sin_tiny_bound = 0x1p-26;
+constexpr double cos_tiny_bound = 0x1p-27;
+
+double accurateSinOrCos(double x, bool want_cos, Direction d) noexcept {
   const bool negative = signBit(x);
   const double ax = magnitude(x);
+  if (ax < (want_cos ? cos_tiny_bound : sin_tiny_bound)) {
+    if (d == Direction::nearest || x == 0.0) {
+      return want_cos ? 1.0 : x;
+    }
+    return want_cos ? roundBeside(1.0, false, d) : roundBeside(x, negative, d);
+  }
   MpFloat value{};
   for (const int limbs : attempt_limbs) {
     const ReducedArgumentMp red = reduceAccurate(ax, limbs);
@@ -166,22 +180,22 @@ double accurateSinOrCos(double x, bool want_cos) noexcept {
       value = mpNegate(value);
     }
     double result = 0.0;
-    if (mpRoundToDouble(value, series_untrusted_bits + red.extra_untrusted, result)) {
+    if (mpRoundToDouble(value, series_untrusted_bits + red.extra_untrusted, d, result)) {
       return result;
     }
   }
   // Not reached for any double known: 1024 bits leave the rounding undecided
-  // only within 2^-1000 of a midpoint. Keep the last, most accurate rounding.
-  return mpNearestDouble(value);
+  // only within 2^-1000 of a breakpoint. Keep the last, most accurate rounding.
+  return mpRoundedDouble(value, d);
 }
 
 }  // namespace
 
-double accurateSin(double x) noexcept {
-  return accurateSinOrCos(x, false);
+double accurateSin(double x, Direction d) noexcept {
+  return accurateSinOrCos(x, false, d);
 }
-double accurateCos(double x) noexcept {
-  return accurateSinOrCos(x, true);
+double accurateCos(double x, Direction d) noexcept {
+  return accurateSinOrCos(x, true, d);
 }
 
 }  // namespace quarn_kernel::cr::detail

@@ -2,10 +2,12 @@
 // in multiple precision, raising the precision until the rounding is decided.
 #pragma once
 
+#include "kernel/elementary/rounding_direction.hpp"
+
 namespace quarn_kernel::cr::detail {
 
-// Correctly rounded sin(x) or cos(x) for finite x.
-[[nodiscard]] double accurateSin(double x) noexcept;
-[[nodiscard]] double accurateCos(double x) noexcept;
+// sin(x) or cos(x) for finite x, correctly rounded in direction d.
+[[nodiscard]] double accurateSin(double x, Direction d) noexcept;
+[[nodiscard]] double accurateCos(double x, Direction d) noexcept;
 
 }  // namespace quarn_kernel::cr::detail
