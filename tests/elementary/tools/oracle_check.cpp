@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -123,16 +124,31 @@ bool parse(int argc, char** argv, Options& options) {
 struct Tally {
   std::uint64_t checked = 0;
   std::uint64_t misrounded_count = 0;
-  std::uint64_t on_breakpoints = 0;  // exact results, tiny arguments of sin and cos
+  std::uint64_t on_breakpoints = 0;  // exact results, tiny arguments
   std::vector<Case> misrounded;      // the first few
   std::vector<Case> hardest;         // smallest distances, sorted
 };
 
 // Values on a breakpoint or within the wide evaluation's reach of one are
 // exact results (a double in a directed mode), or sin and cos of tiny
-// arguments, whose values lie within x^2/6 or x^2/2 of a double: the functions
-// know these without an approximation, so they are counted, not listed.
+// arguments, whose values lie within x^3/6 or x^2/2 of a double. The
+// functions know these, and the others of the tiny arguments of sin, cos and
+// acos, without an approximation, so they are counted, not listed.
 constexpr double on_breakpoint_distance = 0x1p-150;
+
+bool answeredWithoutApproximation(Elementary f, Arguments args) {
+  const double a = std::fabs(args.a);
+  switch (f) {
+    case Elementary::sin:
+      return a < 0x1p-26;
+    case Elementary::cos:
+      return a < 0x1p-27;
+    case Elementary::acos:
+      return a < 0x1p-57;
+    default:
+      return false;
+  }
+}
 
 // Narrow regions draw some arguments many times; each is listed once.
 void keepHardest(std::vector<Case>& hardest, const Case& c, std::size_t limit) {
@@ -224,7 +240,7 @@ int main(int argc, char** argv) {
                 }
               }
               if (options.hardest > 0) {
-                if (c.distance < on_breakpoint_distance) {
+                if (c.distance < on_breakpoint_distance || answeredWithoutApproximation(f, args)) {
                   ++mine.on_breakpoints;
                 } else {
                   keepHardest(mine.hardest, c, options.hardest);
@@ -257,9 +273,10 @@ int main(int argc, char** argv) {
         printCase(f, c, nearest);
       }
       if (total.on_breakpoints > 0) {
-        std::printf(" %llu on or within 2^-150 ulp of a %s (not listed)\n",
-                    static_cast<unsigned long long>(total.on_breakpoints),
-                    nearest ? "midpoint" : "double");
+        std::printf(
+            " %llu known without an approximation or within 2^-150 ulp of a %s"
+            " (not listed)\n",
+            static_cast<unsigned long long>(total.on_breakpoints), nearest ? "midpoint" : "double");
       }
       if (options.hardest > 0 && !total.hardest.empty()) {
         std::printf(" hardest arguments met:\n");
