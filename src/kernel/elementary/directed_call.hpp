@@ -18,10 +18,10 @@ namespace quarn_kernel::cr::detail {
 // the caller's mode restored after. The direction is told apart here, on the
 // rare path, so that the caller's fast path holds only the cheap probe.
 template <typename F, typename... Args>
-[[gnu::noinline]] auto inNearestForCaller(F f, Args... args) noexcept {
+[[gnu::noinline]] auto inNearestForCaller(Args... args) noexcept {
   const Direction d = currentDirection();
   NearestScope scope(args...);
-  auto result = f(args..., Directed{d});
+  auto result = F{}(args..., Directed{d});
   scope.finish(result);
   return result;
 }
@@ -29,7 +29,7 @@ template <typename F, typename... Args>
 template <typename F, typename... Args>
 QUARN_CR_INLINE auto inCallersDirection(F f, Args... args) noexcept {
   if (!roundsToNearest(probeDirection())) [[unlikely]] {
-    return inNearestForCaller(f, args...);
+    return inNearestForCaller<F>(args...);
   }
   return f(args..., ToNearest{});
 }

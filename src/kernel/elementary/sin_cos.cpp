@@ -171,36 +171,41 @@ QUARN_CR_INLINE bool finite(double ax) noexcept {
   return ax <= 0x1.fffffffffffffp+1023;
 }
 
-// sin x for |x| < sin_identity_bound: x itself, or between x and 0.
+// Whether a directed rounding has to take x's sign into account (never to
+// nearest: there the sign is not even computed).
 template <class Rounding>
-QUARN_CR_INLINE double tinySin(double x, Rounding rounding) noexcept {
-  if constexpr (Rounding::directed) {
-    return x == 0.0 ? x : rounding.beside(x, detail::signBit(x));
-  }
-  return x;
+QUARN_CR_INLINE bool negative(double x) noexcept {
+  return Rounding::directed && detail::signBit(x);
 }
 
-// cos x for |x| < cos_one_bound: 1, or just below it.
-template <class Rounding>
-QUARN_CR_INLINE double tinyCos(double x, Rounding rounding) noexcept {
-  if constexpr (Rounding::directed) {
-    return x == 0.0 ? 1.0 : rounding.beside(1.0, false);
-  }
-  return 1.0;
+// In a directed mode, sin x for 0 < |x| < sin_identity_bound lies between x
+// and 0, cos x for 0 < |x| < cos_one_bound just below 1. (Rounding to
+// nearest returns x and 1 in place: a call there, even one inlined, changes
+// GCC's block layout of the whole function.)
+QUARN_CR_INLINE double tinySin(double x, detail::Directed rounding) noexcept {
+  return x == 0.0 ? x : rounding.beside(x, detail::signBit(x));
+}
+
+QUARN_CR_INLINE double tinyCos(double x, detail::Directed rounding) noexcept {
+  return x == 0.0 ? 1.0 : rounding.beside(1.0, false);
 }
 
 template <bool Fma, class Rounding>
 QUARN_CR_INLINE double sinImpl(double x, Rounding rounding) noexcept {
   const double ax = detail::magnitude(x);
   if (ax < sin_identity_bound) {
-    return tinySin(x, rounding);
+    if constexpr (Rounding::directed) {
+      return tinySin(x, rounding);
+    }
+    return x;
   }
   if (!finite(ax)) {
     return x - x;  // NaN for NaN and infinities
   }
   const detail::ReducedArgument red = reduce<Fma>(ax);
   double result = 0.0;
-  if (!decided<Fma>(kernel<Fma>(red.r, red.k), red.error, rounding, detail::signBit(x), result)) {
+  if (!decided<Fma>(kernel<Fma>(red.r, red.k), red.error, rounding, negative<Rounding>(x),
+                    result)) {
     return detail::accurateSin(x, rounding.direction());
   }
   return flipSign(result, detail::toBits(x) & sign_mask);
@@ -210,7 +215,10 @@ template <bool Fma, class Rounding>
 QUARN_CR_INLINE double cosImpl(double x, Rounding rounding) noexcept {
   const double ax = detail::magnitude(x);
   if (ax < cos_one_bound) {
-    return tinyCos(x, rounding);
+    if constexpr (Rounding::directed) {
+      return tinyCos(x, rounding);
+    }
+    return 1.0;
   }
   if (!finite(ax)) {
     return x - x;
@@ -227,17 +235,24 @@ template <bool Fma, class Rounding>
 QUARN_CR_INLINE SinCos sincosImpl(double x, Rounding rounding) noexcept {
   const double ax = detail::magnitude(x);
   if (ax < cos_one_bound) {
-    return {tinySin(x, rounding), tinyCos(x, rounding)};
+    if constexpr (Rounding::directed) {
+      return {tinySin(x, rounding), tinyCos(x, rounding)};
+    }
+    return {x, 1.0};
   }
   if (!finite(ax)) {
     return {x - x, x - x};
   }
   const detail::ReducedArgument red = reduce<Fma>(ax);
   SinCos out{};
-  const bool negative = detail::signBit(x);
   if (ax < sin_identity_bound) {
-    out.sin = tinySin(x, rounding);
-  } else if (decided<Fma>(kernel<Fma>(red.r, red.k), red.error, rounding, negative, out.sin)) {
+    if constexpr (Rounding::directed) {
+      out.sin = tinySin(x, rounding);
+    } else {
+      out.sin = x;
+    }
+  } else if (decided<Fma>(kernel<Fma>(red.r, red.k), red.error, rounding, negative<Rounding>(x),
+                          out.sin)) {
     out.sin = flipSign(out.sin, detail::toBits(x) & sign_mask);
   } else {
     out.sin = detail::accurateSin(x, rounding.direction());
