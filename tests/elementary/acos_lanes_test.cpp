@@ -56,7 +56,8 @@ struct Lanes {
 // onto it, the vector table's half-way points for z = x^2 and z = (1 - x)/2,
 // and the hardest arguments met.
 std::vector<double> arguments() {
-  // The hardest ones, at indices 8 .. 12.
+  // The hardest to nearest at indices 8 .. 12, in the directed roundings at
+  // 13 .. 15.
   std::vector<double> x = {0.0,
                            0x1p-1074,
                            0x1p-60,
@@ -69,7 +70,10 @@ std::vector<double> arguments() {
                            0x1.ff71e0387d076p-1,
                            0x1.69e71a629ace8p-38,
                            0x1.fffffffff91cp-1,
-                           0x1.fffffffff49cp-1};
+                           0x1.fffffffff49cp-1,
+                           0x1.fffffffffff7p-1,
+                           0x1.ffffffffffdcp-1,
+                           0x1.ffffffffff7p-1};
   quarn_test::Draws draws(41);
   for (const quarn_test::Region& region : quarn_test::regionsOf(Elementary::acos)) {
     for (int i = 0; i < 8000; ++i) {
@@ -118,12 +122,12 @@ TEST_P(AcosLanes, DecidedLanesAreCorrectlyRounded) {
     }
     // About one lane in 2^11, more among the hard and edge arguments.
     EXPECT_LT(undecided, x.size() / 200) << undecided << " of " << x.size();
-    // To nearest, the hardest arguments (within 10^-6 ulp of a midpoint) are
-    // left undecided; x = 1 is decided in every direction.
-    if (d.mpfr == MPFR_RNDN) {
-      for (std::size_t i = 8; i <= 12; ++i) {
-        EXPECT_TRUE(lanes.undecided[i]) << std::hexfloat << x[i];
-      }
+    // The hardest arguments of the direction (within 10^-6 ulp of a midpoint
+    // to nearest, of a double in the directed modes) are left undecided; x = 1
+    // is decided in every direction.
+    const bool nearest = d.mpfr == MPFR_RNDN;
+    for (std::size_t i = nearest ? 8 : 13; i <= (nearest ? 12 : 15); ++i) {
+      EXPECT_TRUE(lanes.undecided[i]) << std::hexfloat << x[i];
     }
     EXPECT_FALSE(lanes.undecided[6]);
   }

@@ -178,6 +178,11 @@ const double hard_arguments[][2] = {
     {0x1.6a278ef18f6fap-1, -0x1.15a6126c73c52p-1},
     {0x1.1887f7db72212p-3, 0x1.1887f7db7222p-3},
     {0x0.1c5ded7327092p-1022, 0x1.35c8e4403f08ap-5},
+    // Values nearest a double, the hardest of the directed roundings met.
+    {-0x1.602b871742087p+20, -0x1.5107aebdbc17cp+21},
+    {-0x1.b6408f56ddc8p-4, 0x1.d4266efcd2cc8p-2},
+    {0x1.858f1af3b46bap-1, 0x1.c3ba4d8693308p-3},
+    {-0x1.2923f1ef51896p-763, 0x1.a1280c95173d4p+287},
 };
 
 TEST(Atan2, HardArgumentsMatchMpfrOnBothPathsInEveryDirection) {

@@ -86,9 +86,19 @@ TEST(InvFourthRoot, MatchesMpfrInEveryRegionInEveryDirection) {
 // long oracle runs meet (1.4e-16 ulp from the midpoint). With their
 // neighbours on both sides of the power.
 const double hard_arguments[] = {
-    0x1.ffffffffffffcp-433, 0x1.ffffffffffffcp+427, 0x1.ffffffffffffcp-789,
-    0x1.ffffffffffffcp-1,   0x1.ffffffffffffep-1,   0x1.fffffffffffffp-1,
-    0x1.0000000000001p+0,   0x1.0000000000002p+4,   0x0.ffffffffffffcp-1022,
+    0x1.ffffffffffffcp-433,
+    0x1.ffffffffffffcp+427,
+    0x1.ffffffffffffcp-789,
+    0x1.ffffffffffffcp-1,
+    0x1.ffffffffffffep-1,
+    0x1.fffffffffffffp-1,
+    0x1.0000000000001p+0,
+    0x1.0000000000002p+4,
+    0x0.ffffffffffffcp-1022,
+    // Just above a power of 16 the value lies just below the double 2^-k, the
+    // hardest case of the directed roundings (2.8e-16 ulp).
+    0x1.0000000000002p+568,
+    0x1.0000000000002p-952,
 };
 
 TEST(InvFourthRoot, HardArgumentsMatchMpfrInEveryDirection) {

@@ -105,6 +105,14 @@ const double hard_arguments[] = {
     // An upward rounding that an integer rounded to nearest by adding
     // 1.5 * 2^52 in the caller's mode once got wrong by 65 000 ulps.
     0x1.698801912803p-23,
+    // Values nearest a double (within 4e-16 ulp of +-1), the hardest of the
+    // directed roundings met in runs of 2 * 10^6 arguments.
+    0x1.0dec1da5fa53fp+17,
+    0x1.d91aae133f5cep+12,
+    0x1.c6fdb071043a6p+13,
+    0x1.1abe4b73fefb5p+8,
+    0x1.37835db338f62p+19,
+    0x1.921fb54442d17p+5,
 };
 
 TEST(SinCos, HardArgumentsMatchMpfrOnBothPathsInEveryDirection) {
