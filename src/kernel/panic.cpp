@@ -1,16 +1,16 @@
 #include "quarn/kernel/panic.hpp"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+
+#include "kernel/thread_id.hpp"
 
 namespace quarn_kernel {
 namespace {
 
 void defaultPanic(std::string_view message) noexcept {
-  std::fprintf(stderr, "thread %ld panic: %.*s\n", static_cast<long>(gettid()),
+  std::fprintf(stderr, "thread %lld panic: %.*s\n", detail::currentThreadId(),
                static_cast<int>(message.size()), message.data());
   std::abort();
 }
