@@ -6,8 +6,6 @@
 // two-lane kernel of batch_wasm_simd.cpp instead of the scalar operation.
 #include "quarn/kernel/batch.hpp"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -15,11 +13,19 @@
 #include <string_view>
 
 #include "common/nan_ignoring.hpp"
+#include "kernel/cpu_features.hpp"
 #include "quarn/kernel/distance.hpp"
 #include "quarn/kernel/elementary.hpp"
 #include "quarn/kernel/panic.hpp"
 
-#if defined(__x86_64__) || defined(__i386__)
+#if __has_include(<unistd.h>)
+#include <unistd.h>  // sysconf, for the cache size
+#endif
+
+// The x86 paths need SSE2 in the build (32-bit x86 has it only when the
+// compiler targets it) and GCC's or Clang's target attributes for the wider
+// paths.
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
 #define QUARN_BATCH_X86 1
 #include <immintrin.h>
 #else
@@ -151,11 +157,10 @@ bool streamFor(BatchStores stores, std::size_t out_bytes, bool in_place) noexcep
 
 BatchPath detectPath() noexcept {
 #if QUARN_BATCH_X86
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) {
+  if (processorHas(CpuFeature::avx512f)) {
     return BatchPath::avx512;
   }
-  if (__builtin_cpu_supports("avx2")) {
+  if (processorHas(CpuFeature::avx2)) {
     return BatchPath::avx2;
   }
   return BatchPath::sse2;
@@ -377,14 +382,12 @@ bool batchPathSupported(BatchPath path) noexcept {
   switch (path) {
 #if QUARN_BATCH_X86
     case BatchPath::portable:
-    case BatchPath::sse2:  // part of every x86-64 processor
+    case BatchPath::sse2:  // part of the build's instruction set
       return true;
     case BatchPath::avx2:
-      __builtin_cpu_init();
-      return __builtin_cpu_supports("avx2");
+      return processorHas(CpuFeature::avx2);
     case BatchPath::avx512:
-      __builtin_cpu_init();
-      return __builtin_cpu_supports("avx512f");
+      return processorHas(CpuFeature::avx512f);
 #else
     case BatchPath::portable:
       return true;
