@@ -5,7 +5,9 @@
 /// the first quarn include with one error that says so, instead of a cascade
 /// of errors from inside the headers. Results are bit-exact by contract, so
 /// fast-math (which lets the compiler reorder and fuse floating-point
-/// operations) is refused as well. The version macros come with it.
+/// operations) is refused as well, and so is double arithmetic with excess
+/// precision (the x87 unit of 32-bit x86, which rounds twice). The version
+/// macros come with it.
 #pragma once
 
 #include "quarn/version.hpp"
@@ -22,4 +24,17 @@
 
 #if defined(__FAST_MATH__)
 #error "quarn: results are bit-exact by contract; do not compile with -ffast-math"
+#endif
+
+// Every double operation must be rounded once, to double. The x87 unit of
+// 32-bit x86 computes with 64-bit significands and rounds again when a value
+// leaves its registers, so results would depend on the compiler's register
+// allocation; other targets that evaluate with excess precision do the same.
+#if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0
+#error \
+    "quarn: double arithmetic here runs with excess precision (the x87 unit): results would be rounded twice; on 32-bit x86 compile with -msse2 -mfpmath=sse"
+#elif defined(_MSC_VER) && !defined(__clang__) && defined(_M_IX86) && \
+    (!defined(_M_IX86_FP) || _M_IX86_FP < 2)
+#error \
+    "quarn: double arithmetic here runs on the x87 unit: results would be rounded twice; compile with /arch:SSE2 or newer"
 #endif
