@@ -8,6 +8,7 @@
 #include "quarn/kernel/distance.hpp"
 #include "quarn/kernel/elementary.hpp"
 #include "quarn/kernel/exact.hpp"
+#include "quarn/kernel/float_environment.hpp"
 #include "quarn/kernel/hom_vec4.hpp"
 #include "quarn/kernel/inv_sqrt.hpp"
 #include "quarn/kernel/operators.hpp"
@@ -32,6 +33,10 @@
 ///   and sine, cosine, arc cosine, arc tangent and the power x^(-1/4) are
 ///   quarn's own correctly rounded functions (quarn_kernel::cr), so every
 ///   result is the same on every platform.
+/// - Results are defined for IEEE 754 arithmetic with subnormal numbers, in
+///   the caller's rounding direction: the same direction gives the same bits
+///   everywhere. Flush-to-zero and denormals-are-zero are not supported;
+///   floatingPointEnvironmentIsStandard() tells whether either is on.
 /// - Degenerate input gets a defined fallback value, never an error: a norm,
 ///   length or divisor of magnitude strictly below 1e-15 counts as zero and
 ///   selects the function's fallback. Thresholds compare strictly.
