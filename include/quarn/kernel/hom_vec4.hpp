@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "quarn/config.hpp"
+#include "quarn/kernel/square_root.hpp"
 
 // GCC and Clang vector types let the kernel work on two or four coordinates
 // per instruction. Every lane is rounded on its own exactly like the scalar
@@ -170,7 +171,7 @@ struct alignas(16) HomVec4 {
 // registers instead of paying a call, the way the smaller operations are.
 
 inline double HomVec4::norm() const noexcept {
-  return std::sqrt(dot(*this));
+  return detail::squareRoot(dot(*this));
 }
 
 inline HomVec4 HomVec4::normalize() const noexcept {

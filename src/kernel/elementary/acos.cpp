@@ -61,6 +61,7 @@
 #include "kernel/elementary/tables.hpp"
 #include "kernel/elementary/without_fma.hpp"
 #include "quarn/kernel/elementary.hpp"
+#include "quarn/kernel/square_root.hpp"
 
 namespace quarn_kernel::cr {
 namespace {
@@ -110,7 +111,7 @@ QUARN_CR_INLINE double acosSecond(double x, double ax, Rounding rounding) noexce
     // with r = z - s_hi^2, exact as the remainder of a correctly rounded
     // square root; two more roundings of s_lo do not matter.
     const double inverse = 1.0 / z_hi;
-    s_hi = std::sqrt(z_hi);
+    s_hi = quarn_kernel::detail::squareRoot(z_hi);
     const DoubleDouble square = detail::twoProd<Fma>(s_hi, s_hi);
     s_lo = ((z_hi - square.hi) - square.lo) * (0.5 * s_hi * inverse);
     const bool negative = x < 0.0;
@@ -256,7 +257,7 @@ QUARN_CR_INLINE double acosImpl(double x, Rounding rounding) noexcept {
     }
   } else {
     const double z = (1.0 - ax) * 0.5;  // exact
-    const double root = std::sqrt(z);
+    const double root = quarn_kernel::detail::squareRoot(z);
     // z - root^2 is exact: the remainder of a correctly rounded square root.
     double remainder = 0.0;
     if constexpr (Fma) {

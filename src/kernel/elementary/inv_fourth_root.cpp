@@ -28,6 +28,7 @@
 #include "kernel/elementary/wide_integer.hpp"
 #include "kernel/elementary/without_fma.hpp"
 #include "quarn/kernel/elementary.hpp"
+#include "quarn/kernel/square_root.hpp"
 
 namespace quarn_kernel::cr {
 namespace {
@@ -145,7 +146,7 @@ QUARN_CR_INLINE double invFourthRootImpl(double x, Rounding rounding) noexcept {
   const int t = shift - 4 * k;
   const double s = (v * detail::powerOfTwo(t / 2)) * detail::powerOfTwo(t - t / 2);
 
-  const double y0 = 1.0 / std::sqrt(std::sqrt(s));
+  const double y0 = 1.0 / quarn_kernel::detail::squareRoot(quarn_kernel::detail::squareRoot(s));
   // 1 - s y0^4 from exact products: y0^2 = a, a^2 = f, s f = g.
   const DoubleDouble a = detail::twoProd<Fma>(y0, y0);
   DoubleDouble f = detail::twoProd<Fma>(a.hi, a.hi);

@@ -4,6 +4,7 @@
 
 #include "kernel/elementary/float_bits.hpp"
 #include "kernel/elementary/wide_integer.hpp"
+#include "quarn/kernel/square_root.hpp"
 
 namespace quarn_kernel::cr::detail {
 namespace {
@@ -289,7 +290,7 @@ MpFloat mpSqrt(const MpFloat& a) noexcept {
   const MpFloat one = constantOne(n);
   // y ~ 1/sqrt(s), refined by y <- y + y (1 - s y^2) / 2.
   const double lead = s.exp == 0 ? leadingDouble(s) : 0.5 * leadingDouble(s);
-  MpFloat y = mpFromDouble(1.0 / std::sqrt(lead), n);
+  MpFloat y = mpFromDouble(1.0 / quarn_kernel::detail::squareRoot(lead), n);
   for (int step = newtonSteps(n); step > 0; --step) {
     const MpFloat e = mpSub(one, mpMul(s, mpMul(y, y)));
     y = mpAdd(y, mpScaleByPowerOfTwo(mpMul(y, e), -1));
