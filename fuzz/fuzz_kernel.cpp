@@ -2,8 +2,8 @@
 // computations that share no code with it:
 //
 // 1. the plain transcription of each operation's defined steps in
-//    support/reference_kernel.hpp, bit for bit (any NaN matches any NaN:
-//    which payload an operation passes on is not fixed by IEEE 754);
+//    support/reference_kernel.hpp, bit for bit, NaNs included (every NaN
+//    result is the canonical quiet NaN);
 // 2. identities that hold exactly: transposing twice, products with the
 //    identity, the image of a basis vector, the antisymmetry of the
 //    resonance, the deformed product at epsilon 0, the symmetries of the
@@ -53,13 +53,13 @@ void require(bool ok, const char* what) {
   }
 }
 
-// Equal bits, or both NaN.
+// Equal bits, NaNs included.
 bool same(double a, double b) {
-  return (a != a && b != b) || std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
 bool same(float a, float b) {
-  return (a != a && b != b) || std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
 
 bool same(HomVec4 a, ref::Point b) {
@@ -318,8 +318,10 @@ void pointIdentities(HomVec4 a, HomVec4 b, double tol) {
   require(a.isAntipodalTo(b, tol) == a.isSamePoint(b, tol), "isAntipodalTo(a, b) = isSamePoint");
   require(same(fsDistance(a, b), fsDistance(b, a)), "fsDistance(a, b) = fsDistance(b, a)");
   require(same(fsDistance(a, minus_b), fsDistance(a, b)), "fsDistance(a, -b) = fsDistance(a, b)");
+  // Dividing by w = 1 gives every coordinate back, a NaN as the canonical one.
   const std::array<double, 3> c{a.x, a.y, a.z};
-  require(same(HomVec4::fromCartesian(c).cartesian3(), c), "cartesian3(fromCartesian(c)) = c");
+  require(same(HomVec4::fromCartesian(c).cartesian3(), ref::canonical(c)),
+          "cartesian3(fromCartesian(c)) = c");
 }
 
 void matrixIdentities(const PGL4& m, const PGL4& n) {

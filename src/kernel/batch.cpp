@@ -14,6 +14,7 @@
 
 #include "common/nan_ignoring.hpp"
 #include "kernel/cpu_features.hpp"
+#include "quarn/kernel/canonical_nan.hpp"
 #include "quarn/kernel/distance.hpp"
 #include "quarn/kernel/elementary.hpp"
 #include "quarn/kernel/panic.hpp"
@@ -253,8 +254,11 @@ void apply(const PGL4& m, const HomVec4* in, HomVec4* out, std::size_t n, bool s
     hi = _mm_add_pd(hi, _mm_mul_pd(c2h, vz));
     lo = _mm_add_pd(lo, _mm_mul_pd(c3l, vw));
     hi = _mm_add_pd(hi, _mm_mul_pd(c3h, vw));
-    put(&out[i].x, lo, stream);
-    put(&out[i].z, hi, stream);
+    // NaN results as the scalar operation returns them: canonical.
+    __m128d rows[2] = {lo, hi};
+    canonicalizeLanes(rows);
+    put(&out[i].x, rows[0], stream);
+    put(&out[i].z, rows[1], stream);
   }
   if (stream) {
     _mm_sfence();
@@ -275,12 +279,13 @@ void normalize(const HomVec4* in, HomVec4* out, std::size_t n, bool stream) noex
     const __m128d na = _mm_unpacklo_pd(norm, norm), nb = _mm_unpackhi_pd(norm, norm);
     const __m128d sa = _mm_unpacklo_pd(small, small), sb = _mm_unpackhi_pd(small, small);
     // The quotients of a point below the floor are dropped for (0, 0, 0, 1).
-    put(&out[i].x, _mm_andnot_pd(sa, _mm_div_pd(axy, na)), stream);
-    put(&out[i].z, _mm_or_pd(_mm_andnot_pd(sa, _mm_div_pd(azw, na)), _mm_and_pd(sa, fallback_zw)),
-        stream);
-    put(&out[i + 1].x, _mm_andnot_pd(sb, _mm_div_pd(bxy, nb)), stream);
-    put(&out[i + 1].z,
-        _mm_or_pd(_mm_andnot_pd(sb, _mm_div_pd(bzw, nb)), _mm_and_pd(sb, fallback_zw)), stream);
+    __m128d q[4] = {_mm_div_pd(axy, na), _mm_div_pd(azw, na), _mm_div_pd(bxy, nb),
+                    _mm_div_pd(bzw, nb)};
+    canonicalizeLanes(q);
+    put(&out[i].x, _mm_andnot_pd(sa, q[0]), stream);
+    put(&out[i].z, _mm_or_pd(_mm_andnot_pd(sa, q[1]), _mm_and_pd(sa, fallback_zw)), stream);
+    put(&out[i + 1].x, _mm_andnot_pd(sb, q[2]), stream);
+    put(&out[i + 1].z, _mm_or_pd(_mm_andnot_pd(sb, q[3]), _mm_and_pd(sb, fallback_zw)), stream);
   }
   for (; i < n; ++i) {
     out[i] = in[i].normalize();
@@ -314,9 +319,11 @@ void cartesian3(const HomVec4* in, std::array<double, 3>* out, std::size_t n,
       divisor = _mm_or_pd(_mm_and_pd(at_infinity, norm), _mm_andnot_pd(at_infinity, w));
       zeroed = _mm_and_pd(at_infinity, _mm_cmplt_pd(norm, floor));
     }
-    const __m128d qx = _mm_andnot_pd(zeroed, _mm_div_pd(x, divisor));
-    const __m128d qy = _mm_andnot_pd(zeroed, _mm_div_pd(y, divisor));
-    const __m128d qz = _mm_andnot_pd(zeroed, _mm_div_pd(z, divisor));
+    __m128d q[3] = {_mm_div_pd(x, divisor), _mm_div_pd(y, divisor), _mm_div_pd(z, divisor)};
+    canonicalizeLanes(q);
+    const __m128d qx = _mm_andnot_pd(zeroed, q[0]);
+    const __m128d qy = _mm_andnot_pd(zeroed, q[1]);
+    const __m128d qz = _mm_andnot_pd(zeroed, q[2]);
     double* o = out[i].data();
     const __m128d o0 = _mm_unpacklo_pd(qx, qy);    // x0 y0
     const __m128d o1 = _mm_shuffle_pd(qz, qx, 2);  // z0 x1

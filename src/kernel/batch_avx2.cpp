@@ -18,6 +18,7 @@
 
 #include "kernel/elementary/acos_lanes.hpp"
 #include "kernel/elementary/fma_dispatch.hpp"
+#include "quarn/kernel/canonical_nan.hpp"
 #include "quarn/kernel/distance.hpp"
 #include "quarn/kernel/elementary.hpp"
 #include "quarn/kernel/hom_vec4.hpp"
@@ -34,6 +35,13 @@ namespace quarn_kernel::detail::batch_avx2 {
 namespace {
 
 constexpr double norm_floor = 1e-15;
+
+// v with every NaN lane the canonical quiet NaN, as the scalar operations
+// return it.
+QUARN_AVX2 inline __m256d canonical(__m256d v) noexcept {
+  canonicalizeLanes(v);
+  return v;
+}
 
 // Four vectors: the coordinates x, y, z, w of four points, or four points.
 struct Quad {
@@ -128,7 +136,7 @@ QUARN_AVX2 void apply(const PGL4& m, const HomVec4* in, HomVec4* out, std::size_
     r = _mm256_add_pd(r, _mm256_mul_pd(c1, _mm256_permute4x64_pd(p, 0x55)));
     r = _mm256_add_pd(r, _mm256_mul_pd(c2, _mm256_permute4x64_pd(p, 0xaa)));
     r = _mm256_add_pd(r, _mm256_mul_pd(c3, _mm256_permute4x64_pd(p, 0xff)));
-    writer.put(r);
+    writer.put(canonical(r));
   }
   writer.finish();
 }
@@ -143,10 +151,12 @@ QUARN_AVX2 void normalize(const HomVec4* in, HomVec4* out, std::size_t n, bool s
     const __m256d norm = _mm256_sqrt_pd(dot(p, p));
     const __m256d small = _mm256_cmp_pd(norm, floor, _CMP_LT_OQ);
     // A point below the floor becomes (0, 0, 0, 1) in place of its quotients.
-    const Quad q = transpose(_mm256_andnot_pd(small, _mm256_div_pd(p.v[0], norm)),
-                             _mm256_andnot_pd(small, _mm256_div_pd(p.v[1], norm)),
-                             _mm256_andnot_pd(small, _mm256_div_pd(p.v[2], norm)),
-                             _mm256_blendv_pd(_mm256_div_pd(p.v[3], norm), one, small));
+    const __m256d qx = canonical(_mm256_div_pd(p.v[0], norm));
+    const __m256d qy = canonical(_mm256_div_pd(p.v[1], norm));
+    const __m256d qz = canonical(_mm256_div_pd(p.v[2], norm));
+    const __m256d qw = canonical(_mm256_div_pd(p.v[3], norm));
+    const Quad q = transpose(_mm256_andnot_pd(small, qx), _mm256_andnot_pd(small, qy),
+                             _mm256_andnot_pd(small, qz), _mm256_blendv_pd(qw, one, small));
     for (const __m256d point : q.v) {
       writer.put(point);
     }
@@ -177,9 +187,9 @@ QUARN_AVX2 void cartesian3(const HomVec4* in, std::array<double, 3>* out, std::s
       divisor = _mm256_blendv_pd(p.v[3], norm, at_infinity);
       zeroed = _mm256_and_pd(at_infinity, _mm256_cmp_pd(norm, floor, _CMP_LT_OQ));
     }
-    const __m256d qx = _mm256_andnot_pd(zeroed, _mm256_div_pd(p.v[0], divisor));
-    const __m256d qy = _mm256_andnot_pd(zeroed, _mm256_div_pd(p.v[1], divisor));
-    const __m256d qz = _mm256_andnot_pd(zeroed, _mm256_div_pd(p.v[2], divisor));
+    const __m256d qx = _mm256_andnot_pd(zeroed, canonical(_mm256_div_pd(p.v[0], divisor)));
+    const __m256d qy = _mm256_andnot_pd(zeroed, canonical(_mm256_div_pd(p.v[1], divisor)));
+    const __m256d qz = _mm256_andnot_pd(zeroed, canonical(_mm256_div_pd(p.v[2], divisor)));
     // x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3
     const __m256d xy01 = _mm256_unpacklo_pd(qx, qy);            // x0 y0 x2 y2
     const __m256d zx = _mm256_shuffle_pd(qz, qx, 0xa);          // z0 x1 z2 x3

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "kernel/elementary/acos_lanes.hpp"
+#include "quarn/kernel/canonical_nan.hpp"
 #include "quarn/kernel/distance.hpp"
 #include "quarn/kernel/elementary.hpp"
 #include "quarn/kernel/hom_vec4.hpp"
@@ -31,6 +32,13 @@ namespace quarn_kernel::detail::batch_avx512 {
 namespace {
 
 constexpr double norm_floor = 1e-15;
+
+// v with every NaN lane the canonical quiet NaN, as the scalar operations
+// return it.
+QUARN_AVX512 inline __m512d canonical(__m512d v) noexcept {
+  canonicalizeLanes(v);
+  return v;
+}
 
 // Writes a run of doubles, register by register, each register the next
 // eight: through the caches, or around them (non-temporal stores). Around
@@ -160,7 +168,7 @@ QUARN_AVX512 void apply(const PGL4& m, const HomVec4* in, HomVec4* out, std::siz
     r = _mm512_add_pd(r, _mm512_mul_pd(c1, __builtin_shufflevector(p, p, 1, 1, 1, 1, 5, 5, 5, 5)));
     r = _mm512_add_pd(r, _mm512_mul_pd(c2, __builtin_shufflevector(p, p, 2, 2, 2, 2, 6, 6, 6, 6)));
     r = _mm512_add_pd(r, _mm512_mul_pd(c3, __builtin_shufflevector(p, p, 3, 3, 3, 3, 7, 7, 7, 7)));
-    writer.put(r);
+    writer.put(canonical(r));
   }
   writer.finish();
   if (i < n) {
@@ -179,10 +187,11 @@ QUARN_AVX512 void normalize(const HomVec4* in, HomVec4* out, std::size_t n, bool
     const __mmask8 small = _mm512_cmp_pd_mask(norm, floor, _CMP_LT_OQ);
     // A point below the floor becomes (0, 0, 0, 1) in place of its quotients.
     const __mmask8 divided = static_cast<__mmask8>(~small);
-    const Oct q = toPoints(_mm512_maskz_div_pd(divided, p.v[0], norm),
-                           _mm512_maskz_div_pd(divided, p.v[1], norm),
-                           _mm512_maskz_div_pd(divided, p.v[2], norm),
-                           _mm512_mask_blend_pd(small, _mm512_div_pd(p.v[3], norm), one));
+    const Oct q =
+        toPoints(canonical(_mm512_maskz_div_pd(divided, p.v[0], norm)),
+                 canonical(_mm512_maskz_div_pd(divided, p.v[1], norm)),
+                 canonical(_mm512_maskz_div_pd(divided, p.v[2], norm)),
+                 _mm512_mask_blend_pd(small, canonical(_mm512_div_pd(p.v[3], norm)), one));
     for (const __m512d two_points : q.v) {
       writer.put(two_points);
     }
@@ -213,9 +222,9 @@ QUARN_AVX512 void cartesian3(const HomVec4* in, std::array<double, 3>* out, std:
       zeroed = _mm512_mask_cmp_pd_mask(at_infinity, norm, floor, _CMP_LT_OQ);
     }
     const __mmask8 divided = static_cast<__mmask8>(~zeroed);
-    const __m512d qx = _mm512_maskz_div_pd(divided, p.v[0], divisor);
-    const __m512d qy = _mm512_maskz_div_pd(divided, p.v[1], divisor);
-    const __m512d qz = _mm512_maskz_div_pd(divided, p.v[2], divisor);
+    const __m512d qx = canonical(_mm512_maskz_div_pd(divided, p.v[0], divisor));
+    const __m512d qy = canonical(_mm512_maskz_div_pd(divided, p.v[1], divisor));
+    const __m512d qz = canonical(_mm512_maskz_div_pd(divided, p.v[2], divisor));
     // x0 y0 z0 x1 y1 z1 x2 y2 | z2 x3 y3 z3 x4 y4 z4 x5 | y5 z5 x6 y6 z6 x7 y7 z7
     const __m512d t0 = __builtin_shufflevector(qx, qy, 0, 8, 0, 1, 9, 0, 2, 10);
     const __m512d t1 = __builtin_shufflevector(qx, qy, 0, 3, 11, 0, 4, 12, 0, 5);

@@ -2,30 +2,43 @@
 
 #include <cmath>
 
+#include "quarn/kernel/canonical_nan.hpp"
+
 namespace quarn_kernel {
 namespace {
 // A norm strictly below this counts as the zero vector.
 constexpr double norm_floor = 1e-15;
+
+// norm() without its NaN made canonical: a NaN here only ever fails a
+// comparison or reaches a result that is made canonical itself.
+double normSum(const HomVec4& p) noexcept {
+  return std::sqrt(detail::dotSum(p, p));
+}
 }  // namespace
 
 std::array<double, 3> HomVec4::cartesian3() const noexcept {
+  // One result object on every path, so that it is built in place.
+  std::array<double, 3> result{0.0, 0.0, 0.0};
   if (std::fabs(w) < W_EPS) {
-    const double n = norm();
+    const double n = normSum(*this);
     if (n < norm_floor) {
-      return {0.0, 0.0, 0.0};
+      return result;
     }
-    return {x / n, y / n, z / n};
+    result = {x / n, y / n, z / n};
+  } else {
+    result = {x / w, y / w, z / w};
   }
-  return {x / w, y / w, z / w};
+  detail::canonicalizeNaNs(result);
+  return result;
 }
 
 bool HomVec4::isSamePoint(HomVec4 b, double tol) const noexcept {
-  const double na = norm();
-  const double nb = b.norm();
+  const double na = normSum(*this);
+  const double nb = normSum(b);
   if (na < tol || nb < tol) {
     return false;
   }
-  const double d = std::fabs(dot(b)) / (na * nb);
+  const double d = std::fabs(detail::dotSum(*this, b)) / (na * nb);
   return d > 1.0 - tol;
 }
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "quarn/kernel/bit_cast.hpp"
+#include "quarn/kernel/canonical_nan.hpp"
 
 namespace quarn_kernel {
 namespace {
@@ -43,7 +44,8 @@ double cordicInvSqrt(double x) noexcept {
   if (x < smallest_normal) {
     return refine(x * subnormal_lift) * subnormal_scale_back;
   }
-  return refine(x);
+  // Only a NaN x comes this far to a NaN result.
+  return detail::canonicalNaN(refine(x));
 }
 
 }  // namespace quarn_kernel

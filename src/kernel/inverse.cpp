@@ -260,6 +260,9 @@ struct Iterated {
       }
     }
   }
+  // The result's NaNs, and only those, are made canonical: mx keeps its own
+  // for the residual, which ignores them.
+  detail::canonicalizeLanes(x.v);
   return {x, mx, iterations};
 }
 

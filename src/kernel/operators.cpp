@@ -3,8 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "quarn/kernel/canonical_nan.hpp"
+
 namespace quarn_kernel {
 namespace {
+using detail::canonicalizeNaNs;
+
 // Newton-Schulz iterations granted to the projector's inverse.
 constexpr std::uint32_t projector_max_iter = 8;
 }  // namespace
@@ -15,6 +19,7 @@ PGL4 computeResonance(PGL4 a) noexcept {
   for (std::size_t i = 0; i < 16; ++i) {
     result.data[i] = a.data[i] - at.data[i];
   }
+  canonicalizeNaNs(result.data);
   return result;
 }
 
@@ -32,6 +37,7 @@ PGL4 computeProjector(PGL4 jc, double delta) noexcept {
   for (std::size_t i = 0; i < 16; ++i) {
     pi_lambda.data[i] = pi_lambda.data[i] - projector_part.data[i];
   }
+  canonicalizeNaNs(pi_lambda.data);
   return pi_lambda;
 }
 
@@ -41,6 +47,7 @@ PGL4 deformedTensorProduct(PGL4 x, PGL4 y, double epsilon) noexcept {
   for (std::size_t i = 0; i < 16; ++i) {
     result.data[i] = result.data[i] + (epsilon * x.data[i]) * y.data[i];
   }
+  canonicalizeNaNs(result.data);
   return result;
 }
 

@@ -2,10 +2,13 @@
 
 #include <cmath>
 
+#include "quarn/kernel/canonical_nan.hpp"
 #include "quarn/kernel/elementary.hpp"
 
 namespace quarn_scale {
 namespace {
+using quarn_kernel::detail::canonicalNaN;
+
 constexpr double pi = 3.141592653589793;
 // Magnitudes strictly below this count as zero.
 constexpr double zero_floor = 1e-15;
@@ -19,7 +22,7 @@ double nullFluidDensity(double theta_deg) noexcept {
   }
   const double diff = theta_deg - threshold;
   const double diff_rad = (diff * pi) / 180.0;
-  return diff_rad * diff_rad;
+  return canonicalNaN(diff_rad * diff_rad);
 }
 
 double orderChaosAngle(quarn_kernel::HomVec4 point) noexcept {
@@ -31,14 +34,14 @@ double orderChaosAngle(quarn_kernel::HomVec4 point) noexcept {
     return 45.0;
   }
   const double angle_rad = quarn_kernel::cr::atan2(z_abs, w_abs);
-  return (angle_rad * 180.0) / pi;
+  return canonicalNaN((angle_rad * 180.0) / pi);
 }
 
 double operationalTime(double c, double dI, double d_sigma) noexcept {
   if (std::fabs(d_sigma) < zero_floor) {
     return 0.0;
   }
-  return (c * dI) / d_sigma;
+  return canonicalNaN((c * dI) / d_sigma);
 }
 
 }  // namespace quarn_scale

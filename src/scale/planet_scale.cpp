@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/nan_ignoring.hpp"
+#include "quarn/kernel/canonical_nan.hpp"
 #include "quarn/kernel/elementary.hpp"
 
 namespace quarn_scale {
@@ -12,13 +13,13 @@ constexpr double equatorial_band = 0.01;
 }  // namespace
 
 double PlanetScale::wFromDistance(double s) const noexcept {
-  return quarn_kernel::cr::cos(s / two_r);
+  return quarn_kernel::detail::canonicalNaN(quarn_kernel::cr::cos(s / two_r));
 }
 
 double PlanetScale::distanceFromW(double w) const noexcept {
   // Minimum first, then maximum: a NaN w becomes 1 and maps to distance 0.
   const double w_clamped = quarn_common::maxIgnoringNaN(quarn_common::minIgnoringNaN(w, 1.0), -1.0);
-  return two_r * quarn_kernel::cr::acos(w_clamped);
+  return quarn_kernel::detail::canonicalNaN(two_r * quarn_kernel::cr::acos(w_clamped));
 }
 
 PlanetScale::TrajectoryClass PlanetScale::trajectoryClass(double s) const noexcept {

@@ -152,11 +152,10 @@ std::vector<Named> namedMatrices() {
   };
 }
 
-// Equal bits, or both NaN: which NaN payload an operation passes on when two
-// NaNs meet is not fixed by IEEE 754, and compilers may swap the operands.
+// Equal bits, NaNs included: every NaN result is the canonical one.
 void expectSameBits(const PGL4& expected, const PGL4& actual) {
   for (std::size_t i = 0; i < 16; ++i) {
-    EXPECT_TRUE(quarn_test::sameResult(expected.data[i], actual.data[i]))
+    EXPECT_TRUE(quarn_test::sameBits(expected.data[i], actual.data[i]))
         << "data[" << i << "]: " << expected.data[i] << " vs " << actual.data[i];
   }
 }

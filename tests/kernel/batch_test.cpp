@@ -27,7 +27,7 @@ using quarn_kernel::PGL4;
 using quarn_kernel::detail::BatchPath;
 
 using Limits = std::numeric_limits<double>;
-using quarn_test::sameResult;
+using quarn_test::sameBits;
 
 // Special values and the neighbours of every threshold the operations test:
 // the norm floor 1e-15 and the weight floor W_EPS.
@@ -147,7 +147,7 @@ std::vector<PGL4> testMatrices() {
 constexpr std::size_t lengths[] = {0, 1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 31, 33};
 
 // Element i of the plain sums of PGL4::apply, written out: each row starts at
-// 0.0 and adds the columns in order.
+// 0.0 and adds the columns in order, and a NaN sum is the canonical NaN.
 HomVec4 applyAsWritten(const PGL4& m, HomVec4 v) {
   const double c[4] = {v.x, v.y, v.z, v.w};
   double r[4] = {0.0, 0.0, 0.0, 0.0};
@@ -155,13 +155,16 @@ HomVec4 applyAsWritten(const PGL4& m, HomVec4 v) {
     for (std::size_t col = 0; col < 4; ++col) {
       r[row] = r[row] + m.data[col * 4 + row] * c[col];
     }
+    if (r[row] != r[row]) {
+      r[row] = std::bit_cast<double>(std::uint64_t{0x7ff8000000000000});
+    }
   }
   return HomVec4::init(r[0], r[1], r[2], r[3]);
 }
 
 void expectSame(HomVec4 expected, HomVec4 actual, const char* what, std::size_t i) {
-  EXPECT_TRUE(sameResult(expected.x, actual.x) && sameResult(expected.y, actual.y) &&
-              sameResult(expected.z, actual.z) && sameResult(expected.w, actual.w))
+  EXPECT_TRUE(sameBits(expected.x, actual.x) && sameBits(expected.y, actual.y) &&
+              sameBits(expected.z, actual.z) && sameBits(expected.w, actual.w))
       << what << " [" << i << "]: expected (" << expected.x << ", " << expected.y << ", "
       << expected.z << ", " << expected.w << "), got (" << actual.x << ", " << actual.y << ", "
       << actual.z << ", " << actual.w << ")";
@@ -204,7 +207,7 @@ TEST_P(BatchPaths, Cartesian3MatchesTheScalarOperation) {
   for (std::size_t i = 0; i < points.size(); ++i) {
     const std::array<double, 3> expected = points[i].cartesian3();
     for (std::size_t k = 0; k < 3; ++k) {
-      EXPECT_TRUE(sameResult(expected[k], out[i][k]))
+      EXPECT_TRUE(sameBits(expected[k], out[i][k]))
           << "cartesian3 [" << i << "][" << k << "]: " << expected[k] << " vs " << out[i][k];
     }
   }
@@ -222,7 +225,7 @@ TEST_P(BatchPaths, FsDistanceMatchesTheScalarOperation) {
   quarn_kernel::detail::fsDistanceVia(GetParam(), a, b, out);
   for (std::size_t i = 0; i < a.size(); ++i) {
     const double expected = quarn_kernel::fsDistance(a[i], b[i]);
-    EXPECT_TRUE(sameResult(expected, out[i]))
+    EXPECT_TRUE(sameBits(expected, out[i]))
         << "fsDistance [" << i << "]: " << expected << " vs " << out[i];
   }
 }
@@ -267,7 +270,7 @@ TEST_P(BatchPaths, FsDistanceOfHardCosinesMatchesTheScalarOperation) {
     quarn_kernel::detail::fsDistanceVia(GetParam(), std::span{a}.first(length),
                                         std::span{b}.first(length), out);
     for (std::size_t i = 0; i < length; ++i) {
-      EXPECT_TRUE(sameResult(quarn_kernel::fsDistance(a[i], b[i]), out[i]))
+      EXPECT_TRUE(sameBits(quarn_kernel::fsDistance(a[i], b[i]), out[i]))
           << "fsDistance [" << i << "] of " << length;
     }
   }
@@ -324,7 +327,7 @@ TEST_P(BatchPaths, EveryLengthAlignmentAndStoreMode) {
         for (std::size_t i = 0; i < length; ++i) {
           const std::array<double, 3> e = in[i].cartesian3();
           const std::array<double, 3> a = out.span()[i];
-          EXPECT_TRUE(sameResult(e[0], a[0]) && sameResult(e[1], a[1]) && sameResult(e[2], a[2]))
+          EXPECT_TRUE(sameBits(e[0], a[0]) && sameBits(e[1], a[1]) && sameBits(e[2], a[2]))
               << "cartesian3 [" << i << "] of " << length << ", shift " << shift;
         }
       }
@@ -345,7 +348,7 @@ TEST_P(BatchPaths, EveryLengthAlignmentAndStoreMode) {
     quarn_kernel::detail::fsDistanceVia(GetParam(), in, std::span{points}.last(length), dist);
     for (std::size_t i = 0; i < length; ++i) {
       EXPECT_TRUE(
-          sameResult(quarn_kernel::fsDistance(in[i], points[points.size() - length + i]), dist[i]))
+          sameBits(quarn_kernel::fsDistance(in[i], points[points.size() - length + i]), dist[i]))
           << "fsDistance [" << i << "] of " << length;
     }
   }
@@ -367,9 +370,9 @@ TEST(Batch, PublicFunctionsUseTheChosenPath) {
     expectSame(m.apply(points[i]), applied[i], "apply", i);
     expectSame(points[i].normalize(), normalized[i], "normalize", i);
     const std::array<double, 3> c = points[i].cartesian3();
-    EXPECT_TRUE(sameResult(c[0], cart[i][0]) && sameResult(c[1], cart[i][1]) &&
-                sameResult(c[2], cart[i][2]));
-    EXPECT_TRUE(sameResult(quarn_kernel::fsDistance(points[i], applied[i]), dist[i]));
+    EXPECT_TRUE(sameBits(c[0], cart[i][0]) && sameBits(c[1], cart[i][1]) &&
+                sameBits(c[2], cart[i][2]));
+    EXPECT_TRUE(sameBits(quarn_kernel::fsDistance(points[i], applied[i]), dist[i]));
   }
   // In place through the public functions too.
   quarn_kernel::apply(m, points, points);

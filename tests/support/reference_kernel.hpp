@@ -3,8 +3,7 @@
 // literal transcription of the operation's defined steps (loops as they are
 // defined, sums in the defined order, every operation rounded on its own, no
 // shortcut and no vector code), sharing no code and no type with the library.
-// The fuzz target compares the library with it bit for bit, any NaN matching
-// any NaN.
+// The fuzz target compares the library with it bit for bit, NaNs included.
 //
 // It must be compiled like the library, with -ffp-contract=off (quarn::kernel
 // passes the flag on to whatever links it), or the compiler could fuse a
@@ -135,6 +134,42 @@ inline double maxIgnoringNaN(double a, double b) {
   return a < b ? b : a;
 }
 
+// ---- The one NaN of every result ----------------------------------------------
+
+// Every result an operation computes is, when NaN, the quiet NaN with bits
+// 0x7ff8000000000000 (positive, payload zero), whatever NaN the arithmetic
+// formed; values an operation only moves (transpose, the builders' constant
+// elements and arguments, an unchanged matrix) keep their bits.
+inline double canonical(double v) {
+  return std::isnan(v) ? std::bit_cast<double>(std::uint64_t{0x7ff8000000000000}) : v;
+}
+
+inline float canonical(float v) {
+  return std::isnan(v) ? std::bit_cast<float>(std::uint32_t{0x7fc00000}) : v;
+}
+
+inline Point canonical(Point p) {
+  return {canonical(p.x), canonical(p.y), canonical(p.z), canonical(p.w)};
+}
+
+inline Cartesian canonical(Cartesian c) {
+  return {canonical(c[0]), canonical(c[1]), canonical(c[2])};
+}
+
+inline Matrix canonical(Matrix m) {
+  for (double& v : m.data) {
+    v = canonical(v);
+  }
+  return m;
+}
+
+inline Lanes canonical(Lanes l) {
+  for (float& v : l) {
+    v = canonical(v);
+  }
+  return l;
+}
+
 // ---- Homogeneous point -------------------------------------------------------
 
 inline double dot(Point a, Point b) {
@@ -142,7 +177,7 @@ inline double dot(Point a, Point b) {
   sum = sum + a.y * b.y;
   sum = sum + a.z * b.z;
   sum = sum + a.w * b.w;
-  return sum;
+  return canonical(sum);
 }
 
 inline double norm(Point p) {
@@ -150,7 +185,7 @@ inline double norm(Point p) {
   sum = sum + p.y * p.y;
   sum = sum + p.z * p.z;
   sum = sum + p.w * p.w;
-  return std::sqrt(sum);
+  return canonical(std::sqrt(sum));
 }
 
 inline Point fromCartesian(Cartesian c) {
@@ -162,7 +197,7 @@ inline Point normalize(Point p) {
   if (n < norm_floor) {
     return {0.0, 0.0, 0.0, 1.0};
   }
-  return {p.x / n, p.y / n, p.z / n, p.w / n};
+  return canonical(Point{p.x / n, p.y / n, p.z / n, p.w / n});
 }
 
 inline Cartesian cartesian3(Point p) {
@@ -171,9 +206,9 @@ inline Cartesian cartesian3(Point p) {
     if (n < norm_floor) {
       return {0.0, 0.0, 0.0};
     }
-    return {p.x / n, p.y / n, p.z / n};
+    return canonical(Cartesian{p.x / n, p.y / n, p.z / n});
   }
-  return {p.x / p.w, p.y / p.w, p.z / p.w};
+  return canonical(Cartesian{p.x / p.w, p.y / p.w, p.z / p.w});
 }
 
 inline bool isSamePoint(Point a, Point b, double tol) {
@@ -235,7 +270,7 @@ inline Point apply(const Matrix& m, Point v) {
       result[row] = result[row] + m.get(row, col) * comp[col];
     }
   }
-  return {result[0], result[1], result[2], result[3]};
+  return canonical(Point{result[0], result[1], result[2], result[3]});
 }
 
 inline Matrix mul(const Matrix& a, const Matrix& b) {
@@ -249,7 +284,7 @@ inline Matrix mul(const Matrix& a, const Matrix& b) {
       result.set(row, col, sum);
     }
   }
-  return result;
+  return canonical(result);
 }
 
 inline Matrix transpose(const Matrix& m) {
@@ -292,7 +327,7 @@ inline double det(const Matrix& m) {
   const double p1 = m.get(0, 1) * minor3(m, 0, 1);
   const double p2 = m.get(0, 2) * minor3(m, 0, 2);
   const double p3 = m.get(0, 3) * minor3(m, 0, 3);
-  return ((p0 - p1) + p2) - p3;
+  return canonical(((p0 - p1) + p2) - p3);
 }
 
 inline Matrix normalizeDet(const Matrix& m) {
@@ -305,7 +340,7 @@ inline Matrix normalizeDet(const Matrix& m) {
   for (double& v : result.data) {
     v = v * det_scale;
   }
-  return result;
+  return canonical(result);
 }
 
 // Element (row, col) is the cofactor of element (col, row): the minor with
@@ -318,7 +353,7 @@ inline Matrix adjugate(const Matrix& m) {
       result.set(row, col, (row + col) % 2 == 0 ? minor : 0.0 - minor);
     }
   }
-  return result;
+  return canonical(result);
 }
 
 inline Matrix closedFormInverse(const Matrix& m) {
@@ -330,7 +365,7 @@ inline Matrix closedFormInverse(const Matrix& m) {
   for (double& v : result.data) {
     v = v / d;
   }
-  return result;
+  return canonical(result);
 }
 
 inline Matrix translate(double tx, double ty, double tz) {
@@ -344,7 +379,8 @@ inline Matrix scale(double sx, double sy, double sz) {
 inline Matrix rotateZ(double angle) {
   const double c = refCos(angle);
   const double s = refSin(angle);
-  return {{c, s, 0.0, 0.0, -s, c, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0}};
+  return canonical(
+      Matrix{{c, s, 0.0, 0.0, -s, c, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0}});
 }
 
 // ---- Newton-Schulz inverse ------------------------------------------------------
@@ -380,7 +416,7 @@ inline Matrix inverse(const Matrix& self, double delta, std::uint32_t max_iter) 
       break;
     }
   }
-  return x;
+  return canonical(x);
 }
 
 struct InverseReport {
@@ -428,7 +464,7 @@ inline Matrix resonance(const Matrix& a) {
   for (std::size_t i = 0; i < 16; ++i) {
     result.data[i] = a.data[i] - at.data[i];
   }
-  return result;
+  return canonical(result);
 }
 
 inline Matrix projector(const Matrix& jc, double delta) {
@@ -445,7 +481,7 @@ inline Matrix projector(const Matrix& jc, double delta) {
   for (std::size_t i = 0; i < 16; ++i) {
     pi_lambda.data[i] = pi_lambda.data[i] - projector_part.data[i];
   }
-  return pi_lambda;
+  return canonical(pi_lambda);
 }
 
 inline Matrix deformedTensorProduct(const Matrix& x, const Matrix& y, double epsilon) {
@@ -454,7 +490,7 @@ inline Matrix deformedTensorProduct(const Matrix& x, const Matrix& y, double eps
   for (std::size_t i = 0; i < 16; ++i) {
     result.data[i] = result.data[i] + (epsilon * x.data[i]) * y.data[i];
   }
-  return result;
+  return canonical(result);
 }
 
 // ---- Distances and fast numerics ----------------------------------------------------
@@ -472,12 +508,12 @@ inline double fsDistance(Point a, Point b) {
 
 inline double wFromDistance(double s_meters, double r_meters) {
   const double q = s_meters / (2.0 * r_meters);
-  return refCos(q);
+  return canonical(refCos(q));
 }
 
 inline double sFromW(double w, double r_meters) {
   const double w_clamped = maxIgnoringNaN(minIgnoringNaN(w, 1.0), -1.0);
-  return (2.0 * r_meters) * refAcos(w_clamped);
+  return canonical((2.0 * r_meters) * refAcos(w_clamped));
 }
 
 // The bit-pattern estimate and exactly three Newton-Raphson steps. Beyond the
@@ -504,7 +540,7 @@ inline double cordicInvSqrt(double x) {
   for (int step = 0; step < 3; ++step) {
     y = y * (1.5 - (half_x * y) * y);
   }
-  return y * scale_back;
+  return canonical(y * scale_back);
 }
 
 inline float simdDot4(Lanes a, Lanes b) {
@@ -512,7 +548,7 @@ inline float simdDot4(Lanes a, Lanes b) {
   for (std::size_t lane = 0; lane < 4; ++lane) {
     p[lane] = a[lane] * b[lane];
   }
-  return ((p[0] + p[1]) + p[2]) + p[3];
+  return canonical(((p[0] + p[1]) + p[2]) + p[3]);
 }
 
 inline Lanes simdNormalize3(Lanes v) {
@@ -525,18 +561,18 @@ inline Lanes simdNormalize3(Lanes v) {
   for (std::size_t lane = 0; lane < 4; ++lane) {
     result[lane] = v[lane] / len;
   }
-  return result;
+  return canonical(result);
 }
 
 // ---- Planet scale ------------------------------------------------------------------
 
 inline double planetWFromDistance(double two_r, double s) {
-  return refCos(s / two_r);
+  return canonical(refCos(s / two_r));
 }
 
 inline double planetDistanceFromW(double two_r, double w) {
   const double w_clamped = maxIgnoringNaN(minIgnoringNaN(w, 1.0), -1.0);
-  return two_r * refAcos(w_clamped);
+  return canonical(two_r * refAcos(w_clamped));
 }
 
 inline Trajectory trajectoryClass(double two_r, double s) {
@@ -559,7 +595,7 @@ inline double nullFluidDensity(double theta_deg) {
   }
   const double diff = theta_deg - threshold;
   const double diff_rad = (diff * pi) / 180.0;
-  return diff_rad * diff_rad;
+  return canonical(diff_rad * diff_rad);
 }
 
 inline double orderChaosAngle(Point point) {
@@ -570,14 +606,14 @@ inline double orderChaosAngle(Point point) {
     return 45.0;
   }
   const double angle_rad = refAtan2(z_abs, w_abs);
-  return (angle_rad * 180.0) / pi;
+  return canonical((angle_rad * 180.0) / pi);
 }
 
 inline double operationalTime(double c, double d_i, double d_sigma) {
   if (std::fabs(d_sigma) < 1e-15) {
     return 0.0;
   }
-  return (c * d_i) / d_sigma;
+  return canonical((c * d_i) / d_sigma);
 }
 
 }  // namespace quarn_reference

@@ -1,6 +1,4 @@
-// The comparison for results whose bits are fixed: the same double bit for
-// bit, or NaN on both sides. Which NaN payload an operation passes on when
-// two NaNs meet is not fixed by IEEE 754, and compilers may swap operands.
+// Comparisons for results whose bits are fixed.
 #pragma once
 
 #include <bit>
@@ -8,8 +6,28 @@
 
 namespace quarn_test {
 
+// The same bit pattern, NaNs included: every NaN result of the kernel and
+// the planet model is the canonical quiet NaN (quarn/kernel/canonical_nan.hpp),
+// so a NaN of another sign or payload is a difference like any other.
+inline bool sameBits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+inline bool sameBits(float a, float b) {
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+// Whether v is a NaN other than the canonical quiet NaN 0x7ff8000000000000.
+inline bool strayNaN(double v) {
+  return v != v && std::bit_cast<std::uint64_t>(v) != 0x7ff8000000000000;
+}
+
+// The same bit pattern, or NaN on both sides: for the correctly rounded
+// functions of quarn_kernel::cr, which return the NaN that their arithmetic
+// forms (IEEE 754 leaves its sign and payload to the processor). The kernel's
+// operations make such a NaN canonical; compare their results with sameBits.
 inline bool sameResult(double a, double b) {
-  return (a != a && b != b) || std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+  return (a != a && b != b) || sameBits(a, b);
 }
 
 }  // namespace quarn_test

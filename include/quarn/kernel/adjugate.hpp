@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "quarn/config.hpp"
+#include "quarn/kernel/canonical_nan.hpp"
 #include "quarn/kernel/pgl4.hpp"
 
 #if QUARN_KERNEL_VECTORS && (defined(__x86_64__) || defined(__i386__))
@@ -26,7 +27,7 @@ constexpr PGL4 adjugatePlain(const PGL4& m) noexcept {
   for (std::size_t row = 0; row < 4; ++row) {
     for (std::size_t col = 0; col < 4; ++col) {
       const double minor = minor3(m, col, row);
-      result.set(row, col, (row + col) % 2 == 0 ? minor : 0.0 - minor);
+      result.set(row, col, canonicalNaN((row + col) % 2 == 0 ? minor : 0.0 - minor));
     }
   }
   return result;
@@ -39,7 +40,7 @@ constexpr PGL4 closedFormInversePlain(const PGL4& m) noexcept {
   }
   PGL4 result = adjugatePlain(m);
   for (double& v : result.data) {
-    v = v / d;
+    v = canonicalNaN(v / d);
   }
   return result;
 }
@@ -140,6 +141,9 @@ struct Cofactors {
   for (std::size_t i = 0; i < 8; ++i) {
     r[i] = cof.cols[i];
   }
+  if (rarely(anyNaN(cof.cols))) {
+    replaceNaNs(result.data);
+  }
   return result;
 }
 
@@ -155,8 +159,15 @@ struct Cofactors {
     }
   } else {
     const F64x2 d{cof.det, cof.det};
+    F64x2 quotients[8];
     for (std::size_t i = 0; i < 8; ++i) {
-      r[i] = cof.cols[i] / d;
+      quotients[i] = cof.cols[i] / d;
+    }
+    for (std::size_t i = 0; i < 8; ++i) {
+      r[i] = quotients[i];
+    }
+    if (rarely(anyNaN(quotients))) {
+      replaceNaNs(result.data);
     }
   }
   return result;
@@ -232,6 +243,8 @@ QUARN_AVX512_KERNEL PGL4 adjugateAvx512(const PGL4& m) noexcept {
   (void)cofactorsAvx512(m, lo, hi);
   PGL4 result;
   F64x8m* r = reinterpret_cast<F64x8m*>(result.data.data());
+  canonicalizeLanes(lo);
+  canonicalizeLanes(hi);
   r[0] = lo;
   r[1] = hi;
   return result;
@@ -249,8 +262,12 @@ QUARN_AVX512_KERNEL PGL4 closedFormInverseAvx512(const PGL4& m) noexcept {
     r[1] = src[1];
   } else {
     const F64x8 d{det, det, det, det, det, det, det, det};
-    r[0] = lo / d;
-    r[1] = hi / d;
+    F64x8 q0 = lo / d;
+    F64x8 q1 = hi / d;
+    canonicalizeLanes(q0);
+    canonicalizeLanes(q1);
+    r[0] = q0;
+    r[1] = q1;
   }
   return result;
 }

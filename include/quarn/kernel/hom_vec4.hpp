@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "quarn/config.hpp"
+#include "quarn/kernel/canonical_nan.hpp"
 #include "quarn/kernel/square_root.hpp"
 
 // GCC and Clang vector types let the kernel work on two or four coordinates
@@ -53,6 +54,16 @@ typedef double F64x8 __attribute__((vector_size(64)));
 typedef double F64x8m __attribute__((vector_size(64), may_alias, aligned(16)));
 }  // namespace detail
 #endif
+
+struct HomVec4;
+
+namespace detail {
+// HomVec4::dot() with a NaN sum left as the processor forms it, for the
+// kernel's own uses whose results make NaN canonical anyway (norm(), and
+// the distances, which never return one).
+[[nodiscard, gnu::always_inline]] constexpr double dotSum(const HomVec4& a,
+                                                          const HomVec4& b) noexcept;
+}  // namespace detail
 
 /// A point of real projective 3-space: four homogeneous coordinates.
 ///
@@ -120,23 +131,7 @@ struct alignas(16) HomVec4 {
   /// The vector code used at run time and the plain code used in constant
   /// expressions compute the same bits.
   [[nodiscard, gnu::always_inline]] constexpr double dot(HomVec4 b) const noexcept {
-#if QUARN_KERNEL_VECTORS
-    if (!std::is_constant_evaluated()) {
-      // All four products at once, then the same three additions in order.
-#if defined(__AVX__)
-      const detail::F64x4 p = *reinterpret_cast<const detail::F64x4m*>(&x) *
-                              *reinterpret_cast<const detail::F64x4m*>(&b.x);
-      return ((p[0] + p[1]) + p[2]) + p[3];
-#else
-      const detail::F64x2 p = *reinterpret_cast<const detail::F64x2*>(&x) *
-                              *reinterpret_cast<const detail::F64x2*>(&b.x);
-      const detail::F64x2 q = *reinterpret_cast<const detail::F64x2*>(&z) *
-                              *reinterpret_cast<const detail::F64x2*>(&b.z);
-      return ((p[0] + p[1]) + q[0]) + q[1];
-#endif
-    }
-#endif
-    return ((x * b.x + y * b.y) + z * b.z) + w * b.w;
+    return detail::canonicalNaN(detail::dotSum(*this, b));
   }
 
   /// Equality up to scale: whether *this and b represent the same projective
@@ -167,17 +162,39 @@ struct alignas(16) HomVec4 {
   [[nodiscard]] AffineCard pickBestCard() const noexcept;
 };
 
+namespace detail {
+
+constexpr double dotSum(const HomVec4& a, const HomVec4& b) noexcept {
+#if QUARN_KERNEL_VECTORS
+  if (!std::is_constant_evaluated()) {
+    // All four products at once, then the same three additions in order.
+#if defined(__AVX__)
+    const F64x4 p = *reinterpret_cast<const F64x4m*>(&a.x) * *reinterpret_cast<const F64x4m*>(&b.x);
+    return ((p[0] + p[1]) + p[2]) + p[3];
+#else
+    const F64x2 p = *reinterpret_cast<const F64x2*>(&a.x) * *reinterpret_cast<const F64x2*>(&b.x);
+    const F64x2 q = *reinterpret_cast<const F64x2*>(&a.z) * *reinterpret_cast<const F64x2*>(&b.z);
+    return ((p[0] + p[1]) + q[0]) + q[1];
+#endif
+  }
+#endif
+  return ((a.x * b.x + a.y * b.y) + a.z * b.z) + a.w * b.w;
+}
+
+}  // namespace detail
+
 // norm and normalize are defined here, so that a caller's loop keeps them in
 // registers instead of paying a call, the way the smaller operations are.
 
 inline double HomVec4::norm() const noexcept {
-  return detail::squareRoot(dot(*this));
+  return detail::canonicalNaN(detail::squareRoot(detail::dotSum(*this, *this)));
 }
 
 inline HomVec4 HomVec4::normalize() const noexcept {
   // A norm strictly below this counts as the zero vector.
   constexpr double norm_floor = 1e-15;
-  const double n = norm();
+  // The quotients carry any NaN to the result, where it is made canonical.
+  const double n = std::sqrt(detail::dotSum(*this, *this));
   if (n < norm_floor) {
     return {0.0, 0.0, 0.0, 1.0};
   }
@@ -188,11 +205,15 @@ inline HomVec4 HomVec4::normalize() const noexcept {
   // faster than one four-lane division behind the square root.
   HomVec4 result;
   const detail::F64x2 nn{n, n};
-  *reinterpret_cast<detail::F64x2*>(&result.x) = *reinterpret_cast<const detail::F64x2*>(&x) / nn;
-  *reinterpret_cast<detail::F64x2*>(&result.z) = *reinterpret_cast<const detail::F64x2*>(&z) / nn;
+  detail::F64x2 quotients[2] = {*reinterpret_cast<const detail::F64x2*>(&x) / nn,
+                                *reinterpret_cast<const detail::F64x2*>(&z) / nn};
+  detail::canonicalizeLanes(quotients);
+  *reinterpret_cast<detail::F64x2*>(&result.x) = quotients[0];
+  *reinterpret_cast<detail::F64x2*>(&result.z) = quotients[1];
   return result;
 #else
-  return {x / n, y / n, z / n, w / n};
+  return {detail::canonicalNaN(x / n), detail::canonicalNaN(y / n), detail::canonicalNaN(z / n),
+          detail::canonicalNaN(w / n)};
 #endif
 }
 

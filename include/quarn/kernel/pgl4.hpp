@@ -11,6 +11,7 @@
 
 #include "quarn/config.hpp"
 #include "quarn/kernel/bit_cast.hpp"
+#include "quarn/kernel/canonical_nan.hpp"
 #include "quarn/kernel/hom_vec4.hpp"
 #include "quarn/kernel/panic.hpp"
 
@@ -151,7 +152,8 @@ struct alignas(16) PGL4 {
         result[row] = result[row] + get(row, col) * comp[col];
       }
     }
-    return HomVec4::init(result[0], result[1], result[2], result[3]);
+    return HomVec4::init(detail::canonicalNaN(result[0]), detail::canonicalNaN(result[1]),
+                         detail::canonicalNaN(result[2]), detail::canonicalNaN(result[3]));
   }
 
   /// The matrix product a*b: the transform that applies b first, then a.
@@ -173,7 +175,7 @@ struct alignas(16) PGL4 {
         for (std::size_t k = 0; k < 4; ++k) {
           sum = sum + a.get(row, k) * b.get(k, col);
         }
-        result.set(row, col, sum);
+        result.set(row, col, detail::canonicalNaN(sum));
       }
     }
     return result;
@@ -209,7 +211,7 @@ struct alignas(16) PGL4 {
     // detail::minor3 forms, in the same order.)
 #if QUARN_KERNEL_VECTORS && defined(__AVX512F__)
     if (!std::is_constant_evaluated()) {
-      return detail::detVectors(*this);
+      return detail::canonicalNaN(detail::detVectors(*this));
     }
 #endif
     const std::array<double, 16>& d = data;
@@ -228,7 +230,8 @@ struct alignas(16) PGL4 {
     const double minor_1 = m10 * d23 - m12 * d03 + m13 * d02;
     const double minor_2 = m10 * d13 - m11 * d03 + m13 * d01;
     const double minor_3 = m10 * d12 - m11 * d02 + m12 * d01;
-    return ((d[0] * minor_0 - d[4] * minor_1) + d[8] * minor_2) - d[12] * minor_3;
+    return detail::canonicalNaN(((d[0] * minor_0 - d[4] * minor_1) + d[8] * minor_2) -
+                                d[12] * minor_3);
   }
 
   /// The same projective transform scaled to determinant +1 or -1.
@@ -401,6 +404,9 @@ constexpr NewtonSchulzState newtonSchulz(const PGL4& m, double delta,
       break;
     }
   }
+  for (double& v : x.data) {
+    v = canonicalNaN(v);
+  }
   return {x, mx, iterations};
 }
 
@@ -420,6 +426,7 @@ inline HomVec4 applyVectors(const PGL4& m, HomVec4 v) noexcept {
   r = r + c[1] * __builtin_shufflevector(p, p, 1, 1, 1, 1);
   r = r + c[2] * __builtin_shufflevector(p, p, 2, 2, 2, 2);
   r = r + c[3] * __builtin_shufflevector(p, p, 3, 3, 3, 3);
+  canonicalizeLanes(r);
   *reinterpret_cast<F64x4m*>(&result.x) = r;
 #else
   // c[2k] holds rows 0, 1 of column k and c[2k + 1] rows 2, 3.
@@ -438,8 +445,10 @@ inline HomVec4 applyVectors(const PGL4& m, HomVec4 v) noexcept {
   hi = hi + c[5] * vz;
   lo = lo + c[6] * vw;
   hi = hi + c[7] * vw;
-  *reinterpret_cast<F64x2*>(&result.x) = lo;
-  *reinterpret_cast<F64x2*>(&result.z) = hi;
+  F64x2 rows[2] = {lo, hi};
+  canonicalizeLanes(rows);
+  *reinterpret_cast<F64x2*>(&result.x) = rows[0];
+  *reinterpret_cast<F64x2*>(&result.z) = rows[1];
 #endif
   return result;
 }
@@ -451,19 +460,26 @@ inline PGL4 mulVectors(const PGL4& a, const PGL4& b) noexcept {
   // shuffle (with AVX-512 this beat two columns per register, whose
   // broadcasts are shuffles).
   const F64x4m* ac = reinterpret_cast<const F64x4m*>(a.data.data());
-  F64x4m* rc = reinterpret_cast<F64x4m*>(result.data.data());
+  F64x4 cols[4];
   for (std::size_t col = 0; col < 4; ++col) {
     const double* bj = b.data.data() + 4 * col;
     F64x4 s = F64x4{} + ac[0] * F64x4{bj[0], bj[0], bj[0], bj[0]};
     s = s + ac[1] * F64x4{bj[1], bj[1], bj[1], bj[1]};
     s = s + ac[2] * F64x4{bj[2], bj[2], bj[2], bj[2]};
     s = s + ac[3] * F64x4{bj[3], bj[3], bj[3], bj[3]};
-    rc[col] = s;
+    cols[col] = s;
+  }
+  F64x4m* rc = reinterpret_cast<F64x4m*>(result.data.data());
+  for (std::size_t col = 0; col < 4; ++col) {
+    rc[col] = cols[col];
+  }
+  if (rarely(anyNaN(cols))) {
+    replaceNaNs(result.data);
   }
 #else
   const F64x2* ac = reinterpret_cast<const F64x2*>(a.data.data());
   const F64x2* bc = reinterpret_cast<const F64x2*>(b.data.data());
-  F64x2* rc = reinterpret_cast<F64x2*>(result.data.data());
+  F64x2 halves[8];  // rows 0, 1 and rows 2, 3 of each column
   for (std::size_t col = 0; col < 4; ++col) {
     const F64x2 b01 = bc[2 * col];
     const F64x2 b23 = bc[2 * col + 1];
@@ -479,8 +495,15 @@ inline PGL4 mulVectors(const PGL4& a, const PGL4& b) noexcept {
     hi = hi + ac[5] * b2;
     lo = lo + ac[6] * b3;
     hi = hi + ac[7] * b3;
-    rc[2 * col] = lo;
-    rc[2 * col + 1] = hi;
+    halves[2 * col] = lo;
+    halves[2 * col + 1] = hi;
+  }
+  F64x2* rc = reinterpret_cast<F64x2*>(result.data.data());
+  for (std::size_t i = 0; i < 8; ++i) {
+    rc[i] = halves[i];
+  }
+  if (rarely(anyNaN(halves))) {
+    replaceNaNs(result.data);
   }
 #endif
   return result;

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "quarn/config.hpp"
+#include "quarn/kernel/canonical_nan.hpp"
 
 namespace quarn_kernel {
 
@@ -80,7 +81,7 @@ struct SimdVec4 {
 [[nodiscard, gnu::always_inline]] QUARN_SIMD_CONSTEXPR float simdDot4(SimdVec4 a,
                                                                       SimdVec4 b) noexcept {
   const SimdVec4 p = a * b;
-  return ((p[0] + p[1]) + p[2]) + p[3];
+  return detail::canonicalNaN(((p[0] + p[1]) + p[2]) + p[3]);
 }
 
 #undef QUARN_SIMD_CONSTEXPR
