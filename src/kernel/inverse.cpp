@@ -31,13 +31,15 @@ using detail::residual_bound;
 //
 // One change of form makes each sum shorter by an addition: PGL4::mul forms
 // (((0 + p0) + p1) + p2) + p3, which equals ((p0 + p1) + p2) + (0 + p3) bit
-// for bit, and there 0 + p3 is formed beside the chain. Why: adding +0.0
-// changes nothing but a -0.0 into +0.0. Without it, the running sum
-// (p0 + p1) + ... is -0.0 only while every term so far was -0.0 (under
-// rounding to nearest a sum is -0.0 only when both operands are), and a
-// running sum of -0.0 or +0.0 plus a term t gives t, save that +0.0 + -0.0 is
-// +0.0. So both sums equal the sum without the +0.0 unless all four terms
-// are -0.0, and then both are +0.0.
+// for bit, and there 0 + p3 is formed beside the chain, in every rounding
+// direction. Why: rounding downward, +0.0 + t is t exactly (+0.0 + -0.0 is
+// -0.0 there), so both forms are the sum without the +0.0. In the other
+// directions adding +0.0 changes nothing but a -0.0 into +0.0. Without it,
+// the running sum (p0 + p1) + ... is -0.0 only while every term so far was
+// -0.0 (there a sum is -0.0 only when both operands are), and a running sum
+// of -0.0 or +0.0 plus a term t gives t, save that +0.0 + -0.0 is +0.0. So
+// both sums equal the sum without the +0.0 unless all four terms are -0.0,
+// and then both are +0.0.
 
 // A matrix by rows, row i in v[i * per_row] .. v[i * per_row + per_row - 1].
 #if defined(__AVX__)
@@ -207,16 +209,14 @@ struct Iterated {
 // the loop serves inverse and inverseReport alike.
 [[gnu::noinline]] Iterated iterate(const PGL4& self, double delta,
                                    std::uint32_t max_iter) noexcept {
-  // M + delta*I, formed as M + D with D = delta on the diagonal and -0.0
-  // elsewhere: x + (-0.0) is x for every x (a signalling NaN comes out
-  // quiet, as every later use of the element makes it anyway).
+  // M + delta*I: delta added to the four diagonal elements (storage index
+  // 5i, by rows as by columns) and nothing else touched. (Adding -0.0 to the
+  // others would change nothing when rounding to nearest, upward or toward
+  // zero, but turns +0.0 into -0.0 when rounding downward.)
   Mat m_reg = load(self.data.data());
-  for (std::size_t i = 0; i < vectors; ++i) {
-    Vec shift;
-    for (std::size_t l = 0; l < lanes; ++l) {
-      shift[l] = ((i * lanes + l) % 5 == 0) ? delta : -0.0;
-    }
-    m_reg.v[i] = m_reg.v[i] + shift;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const std::size_t k = 5 * i;
+    m_reg.v[k / lanes][k % lanes] = m_reg.v[k / lanes][k % lanes] + delta;
   }
 
   double norm_sq = 0.0;

@@ -18,6 +18,7 @@
 #include "quarn/kernel/hom_vec4.hpp"
 #include "quarn/kernel/pgl4.hpp"
 #include "support/batch_paths.hpp"
+#include "support/rounding_direction.hpp"
 #include "support/same_result.hpp"
 
 namespace {
@@ -28,6 +29,7 @@ using quarn_kernel::detail::BatchPath;
 
 using Limits = std::numeric_limits<double>;
 using quarn_test::sameBits;
+using quarn_test::strayNaN;
 
 // Special values and the neighbours of every threshold the operations test:
 // the norm floor 1e-15 and the weight floor W_EPS.
@@ -45,6 +47,9 @@ std::vector<double> specialValues() {
           Limits::quiet_NaN(),
           -Limits::quiet_NaN(),
           std::bit_cast<double>(std::uint64_t{0x7ff0000000000001}),  // signalling NaN
+          std::bit_cast<double>(std::uint64_t{0xfff0000000000002}),  // negative, signalling
+          std::bit_cast<double>(std::uint64_t{0x7ff8000000000123}),  // quiet, with a payload
+          std::bit_cast<double>(std::uint64_t{0xfff800000000abcd}),
           Limits::denorm_min(),
           -Limits::denorm_min(),
           std::bit_cast<double>(std::uint64_t{0x000fffffffffffff}),  // largest subnormal
@@ -162,7 +167,11 @@ HomVec4 applyAsWritten(const PGL4& m, HomVec4 v) {
   return HomVec4::init(r[0], r[1], r[2], r[3]);
 }
 
+// The same bits on both sides, and a NaN only as the canonical one.
 void expectSame(HomVec4 expected, HomVec4 actual, const char* what, std::size_t i) {
+  EXPECT_FALSE(strayNaN(expected.x) || strayNaN(expected.y) || strayNaN(expected.z) ||
+               strayNaN(expected.w))
+      << what << " [" << i << "]";
   EXPECT_TRUE(sameBits(expected.x, actual.x) && sameBits(expected.y, actual.y) &&
               sameBits(expected.z, actual.z) && sameBits(expected.w, actual.w))
       << what << " [" << i << "]: expected (" << expected.x << ", " << expected.y << ", "
@@ -207,8 +216,55 @@ TEST_P(BatchPaths, Cartesian3MatchesTheScalarOperation) {
   for (std::size_t i = 0; i < points.size(); ++i) {
     const std::array<double, 3> expected = points[i].cartesian3();
     for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_FALSE(strayNaN(expected[k])) << "cartesian3 [" << i << "][" << k << "]";
       EXPECT_TRUE(sameBits(expected[k], out[i][k]))
           << "cartesian3 [" << i << "][" << k << "]: " << expected[k] << " vs " << out[i][k];
+    }
+  }
+}
+
+// The vector lanes round as the scalar operations do in each direction:
+// the same operations in the same order, the same comparisons. (Batch
+// fsDistance in every direction is tested with the arc cosine it ends in.)
+TEST_P(BatchPaths, ApplyNormalizeAndCartesian3InEveryRoundingDirection) {
+  const std::vector<HomVec4> points = testPoints(3000);
+  const std::vector<PGL4> matrices = testMatrices();
+  const std::size_t n = points.size();
+  for (const quarn_test::NamedDirection direction : quarn_test::rounding_directions) {
+    SCOPED_TRACE(direction.name);
+    // Everything in the direction first, from inputs and into outputs in
+    // memory, then the comparisons in rounding to nearest.
+    std::vector<HomVec4> applied(matrices.size() * n);
+    std::vector<HomVec4> applied_scalar(applied.size());
+    std::vector<HomVec4> normalized(n);
+    std::vector<HomVec4> normalized_scalar(n);
+    std::vector<std::array<double, 3>> cartesian(n);
+    std::vector<std::array<double, 3>> cartesian_scalar(n);
+    {
+      const quarn_test::RoundingDirection in{direction.direction};
+      for (std::size_t k = 0; k < matrices.size(); ++k) {
+        const std::span<HomVec4> out = std::span{applied}.subspan(k * n, n);
+        quarn_kernel::detail::applyVia(GetParam(), matrices[k], points, out);
+        for (std::size_t i = 0; i < n; ++i) {
+          applied_scalar[k * n + i] = matrices[k].apply(points[i]);
+        }
+      }
+      quarn_kernel::detail::normalizeVia(GetParam(), points, normalized);
+      quarn_kernel::detail::cartesian3Via(GetParam(), points, cartesian);
+      for (std::size_t i = 0; i < n; ++i) {
+        normalized_scalar[i] = points[i].normalize();
+        cartesian_scalar[i] = points[i].cartesian3();
+      }
+    }
+    for (std::size_t i = 0; i < applied.size(); ++i) {
+      expectSame(applied_scalar[i], applied[i], "apply", i);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      expectSame(normalized_scalar[i], normalized[i], "normalize", i);
+      for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_TRUE(sameBits(cartesian_scalar[i][k], cartesian[i][k]))
+            << "cartesian3 [" << i << "][" << k << "]";
+      }
     }
   }
 }
