@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <string_view>
 
 #include "common/nan_ignoring.hpp"
@@ -241,7 +242,8 @@ void apply(const PGL4& m, const HomVec4* in, HomVec4* out, std::size_t n, bool s
   const __m128d c2l = _mm_load_pd(c + 8), c2h = _mm_load_pd(c + 10);
   const __m128d c3l = _mm_load_pd(c + 12), c3h = _mm_load_pd(c + 14);
   const __m128d zero = _mm_setzero_pd();
-  for (std::size_t i = 0; i < n; ++i) {
+  // Rows 0, 1 (lo) and rows 2, 3 (hi) of the image of in[i].
+  const auto image = [&](std::size_t i, __m128d& lo_rows, __m128d& hi_rows) {
     const __m128d xy = _mm_load_pd(&in[i].x);
     const __m128d zw = _mm_load_pd(&in[i].z);
     const __m128d vx = _mm_unpacklo_pd(xy, xy), vy = _mm_unpackhi_pd(xy, xy);
@@ -252,13 +254,28 @@ void apply(const PGL4& m, const HomVec4* in, HomVec4* out, std::size_t n, bool s
     hi = _mm_add_pd(hi, _mm_mul_pd(c1h, vy));
     lo = _mm_add_pd(lo, _mm_mul_pd(c2l, vz));
     hi = _mm_add_pd(hi, _mm_mul_pd(c2h, vz));
-    lo = _mm_add_pd(lo, _mm_mul_pd(c3l, vw));
-    hi = _mm_add_pd(hi, _mm_mul_pd(c3h, vw));
-    // NaN results as the scalar operation returns them: canonical.
-    __m128d rows[2] = {lo, hi};
-    canonicalizeLanes(rows);
-    put(&out[i].x, rows[0], stream);
-    put(&out[i].z, rows[1], stream);
+    lo_rows = _mm_add_pd(lo, _mm_mul_pd(c3l, vw));
+    hi_rows = _mm_add_pd(hi, _mm_mul_pd(c3h, vw));
+  };
+  std::size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    // Both points are read before either is written: in place is fine. One
+    // test for the NaNs of both; the blends only when there are.
+    __m128d r[4];
+    image(i, r[0], r[1]);
+    image(i + 1, r[2], r[3]);
+    canonicalizeLanes(r);
+    put(&out[i].x, r[0], stream);
+    put(&out[i].z, r[1], stream);
+    put(&out[i + 1].x, r[2], stream);
+    put(&out[i + 1].z, r[3], stream);
+  }
+  if (i < n) {
+    __m128d r[2];
+    image(i, r[0], r[1]);
+    canonicalizeLanes(r);
+    put(&out[i].x, r[0], stream);
+    put(&out[i].z, r[1], stream);
   }
   if (stream) {
     _mm_sfence();
@@ -267,6 +284,7 @@ void apply(const PGL4& m, const HomVec4* in, HomVec4* out, std::size_t n, bool s
 
 void normalize(const HomVec4* in, HomVec4* out, std::size_t n, bool stream) noexcept {
   const __m128d floor = _mm_set1_pd(norm_floor);
+  const __m128d infinity = _mm_set1_pd(std::numeric_limits<double>::infinity());
   const __m128d fallback_zw = _mm_set_pd(1.0, 0.0);  // (z, w) = (0, 1)
   std::size_t i = 0;
   for (; i + 2 <= n; i += 2) {
@@ -281,7 +299,12 @@ void normalize(const HomVec4* in, HomVec4* out, std::size_t n, bool stream) noex
     // The quotients of a point below the floor are dropped for (0, 0, 0, 1).
     __m128d q[4] = {_mm_div_pd(axy, na), _mm_div_pd(azw, na), _mm_div_pd(bxy, nb),
                     _mm_div_pd(bzw, nb)};
-    canonicalizeLanes(q);
+    // Only a NaN or infinite norm makes NaN quotients (see HomVec4::normalize).
+    if (rarely(_mm_movemask_pd(_mm_cmpnlt_pd(norm, infinity)) != 0)) {
+      for (__m128d& v : q) {
+        canonicalizeLanes(v);
+      }
+    }
     put(&out[i].x, _mm_andnot_pd(sa, q[0]), stream);
     put(&out[i].z, _mm_or_pd(_mm_andnot_pd(sa, q[1]), _mm_and_pd(sa, fallback_zw)), stream);
     put(&out[i + 1].x, _mm_andnot_pd(sb, q[2]), stream);

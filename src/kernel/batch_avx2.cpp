@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "kernel/elementary/acos_lanes.hpp"
 #include "kernel/elementary/fma_dispatch.hpp"
@@ -122,27 +123,49 @@ class Writer {
 
 }  // namespace
 
+namespace {
+
+// The image of one point: column k (c[k]) times the point's coordinate k,
+// summed from +0.0 in k order.
+QUARN_AVX2 inline __m256d image(const __m256d* c, const HomVec4& point) noexcept {
+  const __m256d p = _mm256_loadu_pd(&point.x);
+  __m256d r =
+      _mm256_add_pd(_mm256_setzero_pd(), _mm256_mul_pd(c[0], _mm256_permute4x64_pd(p, 0x00)));
+  r = _mm256_add_pd(r, _mm256_mul_pd(c[1], _mm256_permute4x64_pd(p, 0x55)));
+  r = _mm256_add_pd(r, _mm256_mul_pd(c[2], _mm256_permute4x64_pd(p, 0xaa)));
+  return _mm256_add_pd(r, _mm256_mul_pd(c[3], _mm256_permute4x64_pd(p, 0xff)));
+}
+
+}  // namespace
+
 QUARN_AVX2 void apply(const PGL4& m, const HomVec4* in, HomVec4* out, std::size_t n,
                       bool stream) noexcept {
-  // Column k times the point's coordinate k, summed from +0.0 in k order.
-  const double* c = m.data.data();
-  const __m256d c0 = _mm256_loadu_pd(c), c1 = _mm256_loadu_pd(c + 4);
-  const __m256d c2 = _mm256_loadu_pd(c + 8), c3 = _mm256_loadu_pd(c + 12);
-  const __m256d zero = _mm256_setzero_pd();
+  const double* e = m.data.data();
+  const __m256d c[4] = {_mm256_loadu_pd(e), _mm256_loadu_pd(e + 4), _mm256_loadu_pd(e + 8),
+                        _mm256_loadu_pd(e + 12)};
   Writer writer{reinterpret_cast<double*>(out), stream};
-  for (std::size_t i = 0; i < n; ++i) {
-    const __m256d p = _mm256_loadu_pd(&in[i].x);
-    __m256d r = _mm256_add_pd(zero, _mm256_mul_pd(c0, _mm256_permute4x64_pd(p, 0x00)));
-    r = _mm256_add_pd(r, _mm256_mul_pd(c1, _mm256_permute4x64_pd(p, 0x55)));
-    r = _mm256_add_pd(r, _mm256_mul_pd(c2, _mm256_permute4x64_pd(p, 0xaa)));
-    r = _mm256_add_pd(r, _mm256_mul_pd(c3, _mm256_permute4x64_pd(p, 0xff)));
-    writer.put(canonical(r));
+  std::size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    // Both points are read before either is written: in place is fine.
+    __m256d r0 = image(c, in[i]);
+    __m256d r1 = image(c, in[i + 1]);
+    // One test for the NaNs of two points; the blends only when there are.
+    if (rarely(_mm256_movemask_pd(_mm256_cmp_pd(r0, r1, _CMP_UNORD_Q)) != 0)) {
+      r0 = canonical(r0);
+      r1 = canonical(r1);
+    }
+    writer.put(r0);
+    writer.put(r1);
+  }
+  if (i < n) {
+    writer.put(canonical(image(c, in[i])));
   }
   writer.finish();
 }
 
 QUARN_AVX2 void normalize(const HomVec4* in, HomVec4* out, std::size_t n, bool stream) noexcept {
   const __m256d floor = _mm256_set1_pd(norm_floor);
+  const __m256d infinity = _mm256_set1_pd(std::numeric_limits<double>::infinity());
   const __m256d one = _mm256_set1_pd(1.0);
   Writer writer{reinterpret_cast<double*>(out), stream};
   std::size_t i = 0;
@@ -150,11 +173,18 @@ QUARN_AVX2 void normalize(const HomVec4* in, HomVec4* out, std::size_t n, bool s
     const Quad p = loadColumns(in + i);
     const __m256d norm = _mm256_sqrt_pd(dot(p, p));
     const __m256d small = _mm256_cmp_pd(norm, floor, _CMP_LT_OQ);
+    __m256d qx = _mm256_div_pd(p.v[0], norm);
+    __m256d qy = _mm256_div_pd(p.v[1], norm);
+    __m256d qz = _mm256_div_pd(p.v[2], norm);
+    __m256d qw = _mm256_div_pd(p.v[3], norm);
+    // Only a NaN or infinite norm makes NaN quotients (see HomVec4::normalize).
+    if (rarely(_mm256_movemask_pd(_mm256_cmp_pd(norm, infinity, _CMP_NLT_UQ)) != 0)) {
+      qx = canonical(qx);
+      qy = canonical(qy);
+      qz = canonical(qz);
+      qw = canonical(qw);
+    }
     // A point below the floor becomes (0, 0, 0, 1) in place of its quotients.
-    const __m256d qx = canonical(_mm256_div_pd(p.v[0], norm));
-    const __m256d qy = canonical(_mm256_div_pd(p.v[1], norm));
-    const __m256d qz = canonical(_mm256_div_pd(p.v[2], norm));
-    const __m256d qw = canonical(_mm256_div_pd(p.v[3], norm));
     const Quad q = transpose(_mm256_andnot_pd(small, qx), _mm256_andnot_pd(small, qy),
                              _mm256_andnot_pd(small, qz), _mm256_blendv_pd(qw, one, small));
     for (const __m256d point : q.v) {

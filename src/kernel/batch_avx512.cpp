@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "kernel/elementary/acos_lanes.hpp"
 #include "quarn/kernel/canonical_nan.hpp"
@@ -178,6 +179,7 @@ QUARN_AVX512 void apply(const PGL4& m, const HomVec4* in, HomVec4* out, std::siz
 
 QUARN_AVX512 void normalize(const HomVec4* in, HomVec4* out, std::size_t n, bool stream) noexcept {
   const __m512d floor = _mm512_set1_pd(norm_floor);
+  const __m512d infinity = _mm512_set1_pd(std::numeric_limits<double>::infinity());
   const __m512d one = _mm512_set1_pd(1.0);
   Writer writer{reinterpret_cast<double*>(out), stream};
   std::size_t i = 0;
@@ -187,11 +189,18 @@ QUARN_AVX512 void normalize(const HomVec4* in, HomVec4* out, std::size_t n, bool
     const __mmask8 small = _mm512_cmp_pd_mask(norm, floor, _CMP_LT_OQ);
     // A point below the floor becomes (0, 0, 0, 1) in place of its quotients.
     const __mmask8 divided = static_cast<__mmask8>(~small);
-    const Oct q =
-        toPoints(canonical(_mm512_maskz_div_pd(divided, p.v[0], norm)),
-                 canonical(_mm512_maskz_div_pd(divided, p.v[1], norm)),
-                 canonical(_mm512_maskz_div_pd(divided, p.v[2], norm)),
-                 _mm512_mask_blend_pd(small, canonical(_mm512_div_pd(p.v[3], norm)), one));
+    __m512d qx = _mm512_maskz_div_pd(divided, p.v[0], norm);
+    __m512d qy = _mm512_maskz_div_pd(divided, p.v[1], norm);
+    __m512d qz = _mm512_maskz_div_pd(divided, p.v[2], norm);
+    __m512d qw = _mm512_div_pd(p.v[3], norm);
+    // Only a NaN or infinite norm makes NaN quotients (see HomVec4::normalize).
+    if (rarely(_mm512_cmp_pd_mask(norm, infinity, _CMP_NLT_UQ) != 0)) {
+      qx = canonical(qx);
+      qy = canonical(qy);
+      qz = canonical(qz);
+      qw = canonical(qw);
+    }
+    const Oct q = toPoints(qx, qy, qz, _mm512_mask_blend_pd(small, qw, one));
     for (const __m512d two_points : q.v) {
       writer.put(two_points);
     }

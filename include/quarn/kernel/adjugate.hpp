@@ -142,7 +142,7 @@ struct Cofactors {
     r[i] = cof.cols[i];
   }
   if (rarely(anyNaN(cof.cols))) {
-    replaceNaNs(result.data);
+    replaceNaNs(result.data.data(), 16);
   }
   return result;
 }
@@ -167,7 +167,7 @@ struct Cofactors {
       r[i] = quotients[i];
     }
     if (rarely(anyNaN(quotients))) {
-      replaceNaNs(result.data);
+      replaceNaNs(result.data.data(), 16);
     }
   }
   return result;

@@ -3,8 +3,11 @@
 ///
 /// Each call runs one operation over every element of a span and writes
 /// element i of the result from element i of the input, with the same bits as
-/// the scalar operation on that element (special values, thresholds and
-/// fallbacks included). Nothing is allocated.
+/// the scalar operation on that element: special values, thresholds and
+/// fallbacks included, NaN results included (every one is the canonical
+/// quiet NaN 0x7ff8000000000000, as from the scalar operation), and in every
+/// rounding direction (the bits of the scalar operation in the direction
+/// set with fesetround). Nothing is allocated.
 ///
 /// The work runs on the widest vector unit the processor offers (AVX-512,
 /// AVX2, or the SSE2 that every x86-64 processor has; elsewhere the scalar

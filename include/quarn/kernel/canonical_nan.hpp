@@ -47,13 +47,36 @@ inline constexpr std::uint32_t canonical_nan_bits_f32 = 0x7fc00000;
 #endif
 }
 
+// The canonical NaNs, from out of line: a NaN result then branches away
+// from the common path, which falls through (inline, the compiler would lay
+// the replacement out as a block that every result jumps around).
+[[nodiscard, gnu::cold, gnu::noinline]] inline double canonicalNaNOutOfLine() noexcept {
+  return bitCast<double>(canonical_nan_bits);
+}
+
+[[nodiscard, gnu::cold, gnu::noinline]] inline float canonicalNaNOutOfLineF32() noexcept {
+  return bitCast<float>(canonical_nan_bits_f32);
+}
+
 // v, or the canonical quiet NaN when v is any NaN.
 [[nodiscard, gnu::always_inline]] constexpr double canonicalNaN(double v) noexcept {
-  return rarely(v != v) ? bitCast<double>(canonical_nan_bits) : v;
+  if (rarely(v != v)) {
+    if (std::is_constant_evaluated()) {
+      return bitCast<double>(canonical_nan_bits);
+    }
+    return canonicalNaNOutOfLine();
+  }
+  return v;
 }
 
 [[nodiscard, gnu::always_inline]] constexpr float canonicalNaN(float v) noexcept {
-  return rarely(v != v) ? bitCast<float>(canonical_nan_bits_f32) : v;
+  if (rarely(v != v)) {
+    if (std::is_constant_evaluated()) {
+      return bitCast<float>(canonical_nan_bits_f32);
+    }
+    return canonicalNaNOutOfLineF32();
+  }
+  return v;
 }
 
 // Every NaN lane of a GNU vector (of doubles, or of floats) made canonical,
@@ -127,13 +150,13 @@ template <typename Lanes, std::size_t n>
   }
 }
 
-// Every NaN among the values replaced by the canonical one: the rare path,
-// out of line, so that the values stay where they are (in the result) and
-// the common path keeps no copy of them in registers for it.
-template <std::size_t n>
-[[gnu::noinline, gnu::cold]] void replaceNaNs(std::array<double, n>& values) noexcept {
-  for (double& v : values) {
-    v = canonicalNaN(v);
+// Every NaN among n doubles in memory replaced by the canonical one: the
+// rare path for results already stored, once a test has found a NaN among
+// the vectors they came from. Out of line, so that the common path keeps
+// the results where they are and holds no register for the canonical NaN.
+[[gnu::noinline, gnu::cold]] inline void replaceNaNs(double* values, std::size_t n) noexcept {
+  for (std::size_t i = 0; i < n; ++i) {
+    values[i] = canonicalNaN(values[i]);
   }
 }
 
@@ -161,7 +184,7 @@ template <std::size_t n>
   }
 #endif
   if (rarely(any)) {
-    replaceNaNs(values);
+    replaceNaNs(values.data(), n);
   }
 }
 

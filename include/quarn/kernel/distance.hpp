@@ -23,8 +23,8 @@ inline constexpr double R_ETERIA_KM = 5838.4;
 ///             in [0, pi/2].
 /// @par Fallbacks
 /// 0 when either norm is strictly below 1e-15; a ratio that is NaN (an
-/// infinite coordinate) becomes 1 and so also gives 0. A NaN coordinate
-/// gives NaN.
+/// infinite or a NaN coordinate) becomes 1 and so also gives 0. The
+/// distance is never NaN.
 /// @par Bit-exactness
 /// Dot product and norms sum x, y, z, w in order, one division and one
 /// product, then the correctly rounded cr::acos: the same bits everywhere.

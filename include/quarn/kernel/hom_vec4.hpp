@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 #include "quarn/config.hpp"
@@ -73,6 +74,12 @@ namespace detail {
 /// are accepted, zeros, infinities and NaN included; nothing is kept
 /// normalised. Aligned to 16 bytes, like one 128-bit register, so that two
 /// coordinates load as one; an aggregate, so `HomVec4{x, y, z, w}` works too.
+///
+/// @par NaN results
+/// Every coordinate or number an operation computes that is NaN is the
+/// canonical quiet NaN 0x7ff8000000000000 (positive, payload zero), whatever
+/// NaN the arithmetic formed; coordinates an operation only moves (init(),
+/// fromCartesian()) keep their bits.
 struct alignas(16) HomVec4 {
   double x;  ///< First coordinate.
   double y;  ///< Second coordinate.
@@ -106,8 +113,8 @@ struct alignas(16) HomVec4 {
 
   /// Euclidean length of the 4-vector, w included.
   /// @return sqrt(dot(*this)), that is sqrt(((x*x + y*y) + z*z) + w*w), in
-  ///         [0, inf]; NaN when a coordinate is NaN. Overflows to inf for
-  ///         coordinates beyond about 1e154.
+  ///         [0, inf]; the canonical NaN when a coordinate is NaN. Overflows
+  ///         to inf for coordinates beyond about 1e154.
   /// @par Bit-exactness
   /// The sum runs in the order shown, each operation rounded on its own, and
   /// the square root is correctly rounded: the same bits everywhere.
@@ -119,8 +126,8 @@ struct alignas(16) HomVec4 {
   ///         multiplication by 1/n, which rounds differently).
   /// @par Fallbacks
   /// (0, 0, 0, 1) when n is strictly below 1e-15. An infinite coordinate
-  /// makes n infinite and the result NaN or zero per coordinate; NaN
-  /// propagates.
+  /// makes n infinite and the result NaN or zero per coordinate; a NaN
+  /// coordinate makes every coordinate NaN (the canonical NaN).
   [[nodiscard]] inline HomVec4 normalize() const noexcept;
 
   /// Euclidean dot product of the two 4-vectors. Always inlined.
@@ -193,11 +200,14 @@ inline double HomVec4::norm() const noexcept {
 inline HomVec4 HomVec4::normalize() const noexcept {
   // A norm strictly below this counts as the zero vector.
   constexpr double norm_floor = 1e-15;
-  // The quotients carry any NaN to the result, where it is made canonical.
   const double n = std::sqrt(detail::dotSum(*this, *this));
   if (n < norm_floor) {
     return {0.0, 0.0, 0.0, 1.0};
   }
+  // A quotient can be NaN only when n is NaN or infinite: a finite n bounds
+  // every coordinate, and is not below the floor here. So one test of n
+  // decides whether the quotients need their NaNs made canonical.
+  const bool may_be_nan = detail::rarely(!(n < std::numeric_limits<double>::infinity()));
 #if QUARN_KERNEL_VECTORS
   // Four true divisions, lane by lane: a reciprocal multiply would round
   // differently. Two lanes per instruction even with AVX: the divider takes
@@ -205,15 +215,18 @@ inline HomVec4 HomVec4::normalize() const noexcept {
   // faster than one four-lane division behind the square root.
   HomVec4 result;
   const detail::F64x2 nn{n, n};
-  detail::F64x2 quotients[2] = {*reinterpret_cast<const detail::F64x2*>(&x) / nn,
-                                *reinterpret_cast<const detail::F64x2*>(&z) / nn};
-  detail::canonicalizeLanes(quotients);
-  *reinterpret_cast<detail::F64x2*>(&result.x) = quotients[0];
-  *reinterpret_cast<detail::F64x2*>(&result.z) = quotients[1];
+  *reinterpret_cast<detail::F64x2*>(&result.x) = *reinterpret_cast<const detail::F64x2*>(&x) / nn;
+  *reinterpret_cast<detail::F64x2*>(&result.z) = *reinterpret_cast<const detail::F64x2*>(&z) / nn;
+  if (may_be_nan) {
+    detail::replaceNaNs(&result.x, 4);
+  }
   return result;
 #else
-  return {detail::canonicalNaN(x / n), detail::canonicalNaN(y / n), detail::canonicalNaN(z / n),
-          detail::canonicalNaN(w / n)};
+  if (may_be_nan) {
+    return {detail::canonicalNaN(x / n), detail::canonicalNaN(y / n), detail::canonicalNaN(z / n),
+            detail::canonicalNaN(w / n)};
+  }
+  return {x / n, y / n, z / n, w / n};
 #endif
 }
 

@@ -64,7 +64,14 @@ struct NewtonSchulzState;
 /// loops in constant expressions. Both compute the
 /// same products and the same sums in the same order, element by element, so
 /// the bits do not depend on the instruction set, the optimisation level or
-/// constant evaluation.
+/// constant evaluation, in any rounding direction.
+///
+/// @par NaN results
+/// Every element an operation computes that is NaN is the canonical quiet
+/// NaN 0x7ff8000000000000 (positive, payload zero), whatever NaN the
+/// arithmetic formed; elements an operation only moves (transpose(), get(),
+/// init(), the builders' arguments, a matrix returned unchanged by a
+/// fallback) keep their bits.
 struct alignas(16) PGL4 {
   /// The 16 elements, column after column: element (row, col) is
   /// data[col * 4 + row].
@@ -445,10 +452,12 @@ inline HomVec4 applyVectors(const PGL4& m, HomVec4 v) noexcept {
   hi = hi + c[5] * vz;
   lo = lo + c[6] * vw;
   hi = hi + c[7] * vw;
-  F64x2 rows[2] = {lo, hi};
-  canonicalizeLanes(rows);
-  *reinterpret_cast<F64x2*>(&result.x) = rows[0];
-  *reinterpret_cast<F64x2*>(&result.z) = rows[1];
+  *reinterpret_cast<F64x2*>(&result.x) = lo;
+  *reinterpret_cast<F64x2*>(&result.z) = hi;
+  const F64x2 rows[2] = {lo, hi};
+  if (rarely(anyNaN(rows))) {
+    replaceNaNs(&result.x, 4);
+  }
 #endif
   return result;
 }
@@ -474,7 +483,7 @@ inline PGL4 mulVectors(const PGL4& a, const PGL4& b) noexcept {
     rc[col] = cols[col];
   }
   if (rarely(anyNaN(cols))) {
-    replaceNaNs(result.data);
+    replaceNaNs(result.data.data(), 16);
   }
 #else
   const F64x2* ac = reinterpret_cast<const F64x2*>(a.data.data());
@@ -503,7 +512,7 @@ inline PGL4 mulVectors(const PGL4& a, const PGL4& b) noexcept {
     rc[i] = halves[i];
   }
   if (rarely(anyNaN(halves))) {
-    replaceNaNs(result.data);
+    replaceNaNs(result.data.data(), 16);
   }
 #endif
   return result;
