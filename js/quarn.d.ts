@@ -16,12 +16,12 @@
  * each call copies them into the module's memory and the results back, or
  * works on them in place when they lie in a {@link Workspace}.
  *
- * Identical bits: every result that is a number, NaN aside, and every
- * boolean and enumerator is the same as native quarn's. A NaN result is
- * NaN everywhere, but its sign and payload are not promised across
- * platforms (WebAssembly leaves them to the processor), and a JavaScript
- * engine may change them when it stores a NaN in a plain array. Coordinates
- * in `Float64Array`s travel as bit patterns.
+ * Identical bits: every result that is a number, and every boolean and
+ * enumerator, is the same as native quarn's. Every NaN the module computes
+ * is the canonical quiet NaN 0x7ff8000000000000, as natively, and
+ * coordinates in `Float64Array`s travel as bit patterns; a JavaScript
+ * engine may still change a NaN's bits in a number, for instance when it
+ * stores one in a plain array.
  *
  * Errors: a wrong type (a string for a number, an array for a point, a
  * `Float32Array` for a cloud) throws a `TypeError`; a wrong length, an index

@@ -9,7 +9,9 @@ import {
   HomVec4, PGL4, apply, cartesian3, fsDistance, normalize, pglRotateZ, pglTranslate,
 } from "quarn";
 
-import { assertSameBits, bits, makeCloud, specialValues } from "./support.mjs";
+import {
+  assertCanonicalNaNs, assertSameBits, bits, makeCloud, specialValues,
+} from "./support.mjs";
 
 // More points than any chunk of the module holds, and a few more.
 const N = 20011;
@@ -49,16 +51,22 @@ test("the test clouds carry NaN payloads and signalling NaNs into the module", (
 
 test("apply gives PGL4.apply's bits", () => {
   for (const m of transforms) {
-    assertSameBits(apply(m, cloudA), scalarResults(N, (i) => m.apply(point(cloudA, i))), "apply");
+    const applied = apply(m, cloudA);
+    assertSameBits(applied, scalarResults(N, (i) => m.apply(point(cloudA, i))), "apply");
+    assertCanonicalNaNs(applied, "apply");
   }
 });
 
 test("normalize gives HomVec4.normalize's bits", () => {
-  assertSameBits(normalize(cloudA), scalarResults(N, (i) => point(cloudA, i).normalize()));
+  const normalized = normalize(cloudA);
+  assertSameBits(normalized, scalarResults(N, (i) => point(cloudA, i).normalize()));
+  assertCanonicalNaNs(normalized, "normalize");
 });
 
 test("cartesian3 gives HomVec4.cartesian3's bits", () => {
-  assertSameBits(cartesian3(cloudA), scalarResults(N, (i) => point(cloudA, i).cartesian3()));
+  const cartesian = cartesian3(cloudA);
+  assertSameBits(cartesian, scalarResults(N, (i) => point(cloudA, i).cartesian3()));
+  assertCanonicalNaNs(cartesian, "cartesian3");
 });
 
 test("fsDistance gives the scalar fsDistance's bits", () => {

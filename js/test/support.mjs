@@ -17,12 +17,11 @@ export function fromBits(hex) {
 }
 
 // Asserts that two lists of numbers have the same bits, naming the first
-// element that differs. A NaN matches any NaN: quarn promises NaN where
-// native quarn gives NaN, not its sign or payload, which WebAssembly leaves
-// to the engine (V8 gives other NaN bits for the same call once it has
-// recompiled the function) and which JavaScript engines may change in a
-// number. With `nanBits`, NaNs must match bit for bit too: for values that
-// are only moved, never computed.
+// element that differs. A NaN matches any NaN: the module computes the
+// canonical quiet NaN, but a JavaScript engine may change a NaN's bits in a
+// number, and the scalar functions return numbers (assertCanonicalNaNs
+// checks the arrays the batch operations write). With `nanBits`, NaNs must
+// match bit for bit too: for values that are only moved, never computed.
 export function assertSameBits(actual, expected, what = "", { nanBits = false } = {}) {
   assert.equal(actual.length, expected.length, `${what}: length`);
   for (let i = 0; i < expected.length; ++i) {
@@ -33,6 +32,17 @@ export function assertSameBits(actual, expected, what = "", { nanBits = false } 
     }
     if (bits(a) !== bits(e)) {
       assert.fail(`${what}[${i}]: ${a} (${bits(a)}), expected ${e} (${bits(e)})`);
+    }
+  }
+}
+
+// Asserts that every NaN among the values has the canonical quiet NaN's
+// bits, which every NaN the module computes has: for the Float64Arrays the
+// batch operations write, whose elements travel as bit patterns.
+export function assertCanonicalNaNs(values, what = "") {
+  for (let i = 0; i < values.length; ++i) {
+    if (Number.isNaN(values[i]) && bits(values[i]) !== "7ff8000000000000") {
+      assert.fail(`${what}[${i}]: NaN ${bits(values[i])}, expected 7ff8000000000000`);
     }
   }
 }

@@ -6,7 +6,10 @@
 //
 // Per lane they perform the scalar operation's steps: the same products, the
 // same sums in the same order, each operation rounded on its own (WebAssembly
-// has no fused multiply-add unless asked for one).
+// has no fused multiply-add unless asked for one). WebAssembly leaves the
+// sign and payload of a NaN result to the engine, so NaN results are made
+// the canonical quiet NaN, as the scalar operation does.
+#include "quarn/kernel/canonical_nan.hpp"
 #include "quarn/kernel/hom_vec4.hpp"
 #include "quarn/kernel/pgl4.hpp"
 
@@ -48,6 +51,11 @@ void apply(const PGL4& m, const HomVec4* in, HomVec4* out, std::size_t n) noexce
     hi = wasm_f64x2_add(hi, wasm_f64x2_mul(c3h, vw));
     wasm_v128_store(&out[i].x, lo);
     wasm_v128_store(&out[i].z, hi);
+    // One test of the four rows; the replacement, out of line, only for a NaN.
+    const v128_t nan = wasm_v128_or(wasm_f64x2_ne(lo, lo), wasm_f64x2_ne(hi, hi));
+    if (rarely(wasm_v128_any_true(nan))) {
+      replaceNaNs(&out[i].x, 4);
+    }
   }
 }
 

@@ -11,7 +11,8 @@
 ///
 /// The work runs on the widest vector unit the processor offers (AVX-512,
 /// AVX2, or the SSE2 that every x86-64 processor has; elsewhere the scalar
-/// operation element by element), chosen once at run time. The choice changes
+/// operation element by element, apart from a two-lane apply() on
+/// WebAssembly with SIMD), chosen once at run time. The choice changes
 /// the speed, never a bit of the results, and no path uses fused
 /// multiply-add. Outputs far larger than the last-level cache are written
 /// around the caches (non-temporal stores).
