@@ -61,19 +61,14 @@ def bits(value):
     return struct.unpack("<Q", struct.pack("<d", value))[0]
 
 
-def assert_same_bits(actual, expected, what="", nan_bits=True):
-    """Equal bit patterns, element by element. With nan_bits=False any two
-    NaNs count as equal: for results of different paths through the library
-    (a batch operation's vector lanes against the scalar call, chunks of
-    different sizes), which NaN passes on when two meet depends on the
-    order of the operands, which the paths do not share. Against the C++
-    library's own results (the reference tool), every bit counts."""
+def assert_same_bits(actual, expected, what=""):
+    """Equal bit patterns, element by element, NaNs included: every NaN that
+    the library computes is the canonical quiet NaN, whichever path (batch
+    vector lanes, the scalar call, chunks of any size) computed it."""
     actual = np.asarray(actual, dtype=np.float64)
     expected = np.asarray(expected, dtype=np.float64)
     assert actual.shape == expected.shape, what
     equal = actual.view(np.uint64) == expected.view(np.uint64)
-    if not nan_bits:
-        equal |= np.isnan(actual) & np.isnan(expected)
     if not equal.all():
         where = np.argwhere(~equal)
         first = tuple(where[0])

@@ -69,18 +69,16 @@ def test_batch_operations_match_the_library_and_the_scalar_calls(reference, poin
     expected = reference_batch(reference, "batch_apply", matrix.data, points)
     assert_same_bits(applied.ravel(), expected)
     scalar = [list(matrix.apply(quarn.HomVec4(*p)).to_array()) for p in points]
-    assert_same_bits(applied, scalar, "apply vs scalar", nan_bits=False)
+    assert_same_bits(applied, scalar, "apply vs scalar")
 
     normalized = quarn.normalize(points)
     assert_same_bits(normalized.ravel(), reference_batch(reference, "batch_normalize", points))
-    assert_same_bits(
-        normalized, [quarn.HomVec4(*p).normalize().to_array() for p in points], nan_bits=False
-    )
+    assert_same_bits(normalized, [quarn.HomVec4(*p).normalize().to_array() for p in points])
 
     cartesian = quarn.cartesian3(points)
     assert cartesian.shape == (len(points), 3)
     assert_same_bits(cartesian.ravel(), reference_batch(reference, "batch_cartesian3", points))
-    assert_same_bits(cartesian, [quarn.HomVec4(*p).cartesian3() for p in points], nan_bits=False)
+    assert_same_bits(cartesian, [quarn.HomVec4(*p).cartesian3() for p in points])
 
     distances = quarn.fs_distance_batch(a, b)
     assert distances.shape == (half,)
@@ -88,7 +86,6 @@ def test_batch_operations_match_the_library_and_the_scalar_calls(reference, poin
     assert_same_bits(
         distances,
         [quarn.fs_distance(quarn.HomVec4(*p), quarn.HomVec4(*q)) for p, q in zip(a, b)],
-        nan_bits=False,
     )
 
     angles = quarn.order_chaos_angle(points)

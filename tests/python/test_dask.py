@@ -53,7 +53,7 @@ def check(results, expected, where):
     # Chunks of other sizes take other vector and scalar paths through the
     # library for the same rows.
     for name, value in results.items():
-        assert_same_bits(value, expected[name], f"{name}, {where}", nan_bits=False)
+        assert_same_bits(value, expected[name], f"{name}, {where}")
 
 
 @pytest.fixture(scope="module")
@@ -174,6 +174,6 @@ def test_cartesian_clouds_and_single_points(cloud):
     y = da.from_array(points, chunks=(64, 4))
     for single in (p, [0.5, -1.0, 2.0, 1.0], [0.5, -1.0, 2.0]):
         assert_same_bits(quarn.dask.fs_distance(y, single).compute(),
-                         quarn.fs_distance_batch(points, single), nan_bits=False)
+                         quarn.fs_distance_batch(points, single))
         assert_same_bits(quarn.dask.fs_distance(single, y).compute(),
-                         quarn.fs_distance_batch(single, points), nan_bits=False)
+                         quarn.fs_distance_batch(single, points))
