@@ -5,6 +5,7 @@
 #include "common/nan_ignoring.hpp"
 #include "quarn/kernel/canonical_nan.hpp"
 #include "quarn/kernel/elementary.hpp"
+#include "quarn/kernel/square_root.hpp"
 
 namespace quarn_kernel {
 namespace {
@@ -17,7 +18,7 @@ constexpr double norm_floor = 1e-15;
 
 // norm() without its NaN made canonical: the distance is never NaN.
 double normSum(const HomVec4& p) noexcept {
-  return std::sqrt(detail::dotSum(p, p));
+  return detail::squareRoot(detail::dotSum(p, p));
 }
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "quarn/kernel/canonical_nan.hpp"
+#include "quarn/kernel/square_root.hpp"
 
 namespace quarn_kernel {
 namespace {
@@ -12,7 +13,7 @@ constexpr double norm_floor = 1e-15;
 // norm() without its NaN made canonical: a NaN here only ever fails a
 // comparison or reaches a result that is made canonical itself.
 double normSum(const HomVec4& p) noexcept {
-  return std::sqrt(detail::dotSum(p, p));
+  return detail::squareRoot(detail::dotSum(p, p));
 }
 }  // namespace
 

@@ -200,7 +200,7 @@ inline double HomVec4::norm() const noexcept {
 inline HomVec4 HomVec4::normalize() const noexcept {
   // A norm strictly below this counts as the zero vector.
   constexpr double norm_floor = 1e-15;
-  const double n = std::sqrt(detail::dotSum(*this, *this));
+  const double n = detail::squareRoot(detail::dotSum(*this, *this));
   if (n < norm_floor) {
     return {0.0, 0.0, 0.0, 1.0};
   }
