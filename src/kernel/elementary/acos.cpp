@@ -288,49 +288,48 @@ QUARN_CR_INLINE double acosImpl(double x, Rounding rounding) noexcept {
   return acosSecondOf<Fma>(x, ax, rounding);
 }
 
-#if QUARN_CR_FMA_AT_RUN_TIME
-template <class Rounding>
-[[gnu::target("fma")]] double acosFma(double x, Rounding rounding) noexcept {
-  return acosImpl<true>(x, rounding);
-}
-#endif
-
-// The instantiation this processor runs.
-template <class Rounding>
-QUARN_CR_INLINE double acosOf(double x, Rounding rounding) noexcept {
-#if QUARN_CR_FMA_AT_RUN_TIME
-  if (detail::processorHasFma()) {
-    return acosFma(x, rounding);
+template <bool Fma>
+struct Acos {
+  template <class Rounding>
+  QUARN_CR_INLINE double operator()(double x, Rounding rounding) const noexcept {
+    return acosImpl<Fma>(x, rounding);
   }
+};
+
+#if QUARN_CR_FMA_AT_RUN_TIME
+QUARN_CR_FMA_TARGET double acosFma(double x) noexcept {
+  return detail::inCallersDirection<true>(Acos<true>{}, x);
+}
 #endif
-  return acosImpl<detail::fma_in_baseline>(x, rounding);
+double acosBaseline(double x) noexcept {
+  return detail::inCallersDirection<detail::fma_in_baseline>(Acos<detail::fma_in_baseline>{}, x);
 }
 
-template <class Rounding>
-QUARN_CR_INLINE double acosSecondEvaluationOf(double x, Rounding rounding) noexcept {
+// The second evaluation alone, for its tests: the rare path, so the
+// instantiation is chosen on each call.
+struct AcosSecondEvaluation {
+  template <class Rounding>
+  QUARN_CR_INLINE double operator()(double x, Rounding rounding) const noexcept {
 #if QUARN_CR_FMA_AT_RUN_TIME
-  if (detail::processorHasFma()) {
-    return acosSecondFma(x, detail::magnitude(x), rounding);
-  }
+    if (detail::processorHasFma()) {
+      return acosSecondFma(x, detail::magnitude(x), rounding);
+    }
 #endif
-  return acosSecondBaseline(x, detail::magnitude(x), rounding);
-}
+    return acosSecondBaseline(x, detail::magnitude(x), rounding);
+  }
+};
 
 }  // namespace
 
 double detail::acosSecondEvaluation(double x) noexcept {
-  return inCallersDirection(
-      [](double v, auto rounding) { return acosSecondEvaluationOf(v, rounding); }, x);
+  return inCallersDirection<false>(AcosSecondEvaluation{}, x);
 }
 
-double acos(double x) noexcept {
-  return detail::inCallersDirection([](double v, auto rounding) { return acosOf(v, rounding); }, x);
-}
+QUARN_CR_DISPATCH(double, acos, (double x), (x));
 
 #if QUARN_CR_HAS_WITHOUT_FMA
 double detail::acosWithoutFma(double x) noexcept {
-  return inCallersDirection([](double v, auto rounding) { return acosImpl<false>(v, rounding); },
-                            x);
+  return inCallersDirection<false>(Acos<false>{}, x);
 }
 #endif
 

@@ -222,35 +222,31 @@ QUARN_CR_INLINE double atan2Impl(double y, double x, Rounding rounding) noexcept
                           detail::signBit(y), y, x, rounding);
 }
 
+template <bool Fma>
+struct Atan2 {
+  template <class Rounding>
+  QUARN_CR_INLINE double operator()(double y, double x, Rounding rounding) const noexcept {
+    return atan2Impl<Fma>(y, x, rounding);
+  }
+};
+
 #if QUARN_CR_FMA_AT_RUN_TIME
-template <class Rounding>
-[[gnu::target("fma")]] double atan2Fma(double y, double x, Rounding rounding) noexcept {
-  return atan2Impl<true>(y, x, rounding);
+QUARN_CR_FMA_TARGET double atan2Fma(double y, double x) noexcept {
+  return detail::inCallersDirection<true>(Atan2<true>{}, y, x);
 }
 #endif
-
-// The instantiation this processor runs.
-template <class Rounding>
-QUARN_CR_INLINE double atan2Of(double y, double x, Rounding rounding) noexcept {
-#if QUARN_CR_FMA_AT_RUN_TIME
-  if (detail::processorHasFma()) {
-    return atan2Fma(y, x, rounding);
-  }
-#endif
-  return atan2Impl<detail::fma_in_baseline>(y, x, rounding);
+double atan2Baseline(double y, double x) noexcept {
+  return detail::inCallersDirection<detail::fma_in_baseline>(Atan2<detail::fma_in_baseline>{}, y,
+                                                             x);
 }
 
 }  // namespace
 
-double atan2(double y, double x) noexcept {
-  return detail::inCallersDirection(
-      [](double a, double b, auto rounding) { return atan2Of(a, b, rounding); }, y, x);
-}
+QUARN_CR_DISPATCH(double, atan2, (double y, double x), (y, x));
 
 #if QUARN_CR_HAS_WITHOUT_FMA
 double detail::atan2WithoutFma(double y, double x) noexcept {
-  return inCallersDirection(
-      [](double a, double b, auto rounding) { return atan2Impl<false>(a, b, rounding); }, y, x);
+  return inCallersDirection<false>(Atan2<false>{}, y, x);
 }
 #endif
 

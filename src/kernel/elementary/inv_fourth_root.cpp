@@ -173,35 +173,31 @@ QUARN_CR_INLINE double invFourthRootImpl(double x, Rounding rounding) noexcept {
   return (detail::fourthRootAboveMidpoint(s, lower) ? upper : lower) * scale;
 }
 
+template <bool Fma>
+struct InvFourthRoot {
+  template <class Rounding>
+  QUARN_CR_INLINE double operator()(double x, Rounding rounding) const noexcept {
+    return invFourthRootImpl<Fma>(x, rounding);
+  }
+};
+
 #if QUARN_CR_FMA_AT_RUN_TIME
-template <class Rounding>
-[[gnu::target("fma")]] double invFourthRootFma(double x, Rounding rounding) noexcept {
-  return invFourthRootImpl<true>(x, rounding);
+QUARN_CR_FMA_TARGET double invFourthRootFma(double x) noexcept {
+  return detail::inCallersDirection<true>(InvFourthRoot<true>{}, x);
 }
 #endif
-
-// The instantiation this processor runs.
-template <class Rounding>
-QUARN_CR_INLINE double invFourthRootOf(double x, Rounding rounding) noexcept {
-#if QUARN_CR_FMA_AT_RUN_TIME
-  if (detail::processorHasFma()) {
-    return invFourthRootFma(x, rounding);
-  }
-#endif
-  return invFourthRootImpl<detail::fma_in_baseline>(x, rounding);
+double invFourthRootBaseline(double x) noexcept {
+  return detail::inCallersDirection<detail::fma_in_baseline>(
+      InvFourthRoot<detail::fma_in_baseline>{}, x);
 }
 
 }  // namespace
 
-double invFourthRoot(double x) noexcept {
-  return detail::inCallersDirection(
-      [](double v, auto rounding) { return invFourthRootOf(v, rounding); }, x);
-}
+QUARN_CR_DISPATCH(double, invFourthRoot, (double x), (x));
 
 #if QUARN_CR_HAS_WITHOUT_FMA
 double detail::invFourthRootWithoutFma(double x) noexcept {
-  return inCallersDirection(
-      [](double v, auto rounding) { return invFourthRootImpl<false>(v, rounding); }, x);
+  return inCallersDirection<false>(InvFourthRoot<false>{}, x);
 }
 #endif
 

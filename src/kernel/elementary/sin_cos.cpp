@@ -263,77 +263,73 @@ QUARN_CR_INLINE SinCos sincosImpl(double x, Rounding rounding) noexcept {
   return out;
 }
 
-#if QUARN_CR_FMA_AT_RUN_TIME
-template <class Rounding>
-[[gnu::target("fma")]] double sinFma(double x, Rounding rounding) noexcept {
-  return sinImpl<true>(x, rounding);
-}
-template <class Rounding>
-[[gnu::target("fma")]] double cosFma(double x, Rounding rounding) noexcept {
-  return cosImpl<true>(x, rounding);
-}
-template <class Rounding>
-[[gnu::target("fma")]] SinCos sincosFma(double x, Rounding rounding) noexcept {
-  return sincosImpl<true>(x, rounding);
-}
-#endif
-
-// The instantiation this processor runs.
-template <class Rounding>
-QUARN_CR_INLINE double sinOf(double x, Rounding rounding) noexcept {
-#if QUARN_CR_FMA_AT_RUN_TIME
-  if (detail::processorHasFma()) {
-    return sinFma(x, rounding);
+template <bool Fma>
+struct Sin {
+  template <class Rounding>
+  QUARN_CR_INLINE double operator()(double x, Rounding rounding) const noexcept {
+    return sinImpl<Fma>(x, rounding);
   }
+};
+
+#if QUARN_CR_FMA_AT_RUN_TIME
+QUARN_CR_FMA_TARGET double sinFma(double x) noexcept {
+  return detail::inCallersDirection<true>(Sin<true>{}, x);
+}
 #endif
-  return sinImpl<detail::fma_in_baseline>(x, rounding);
+double sinBaseline(double x) noexcept {
+  return detail::inCallersDirection<detail::fma_in_baseline>(Sin<detail::fma_in_baseline>{}, x);
 }
 
-template <class Rounding>
-QUARN_CR_INLINE double cosOf(double x, Rounding rounding) noexcept {
-#if QUARN_CR_FMA_AT_RUN_TIME
-  if (detail::processorHasFma()) {
-    return cosFma(x, rounding);
+template <bool Fma>
+struct Cos {
+  template <class Rounding>
+  QUARN_CR_INLINE double operator()(double x, Rounding rounding) const noexcept {
+    return cosImpl<Fma>(x, rounding);
   }
+};
+
+#if QUARN_CR_FMA_AT_RUN_TIME
+QUARN_CR_FMA_TARGET double cosFma(double x) noexcept {
+  return detail::inCallersDirection<true>(Cos<true>{}, x);
+}
 #endif
-  return cosImpl<detail::fma_in_baseline>(x, rounding);
+double cosBaseline(double x) noexcept {
+  return detail::inCallersDirection<detail::fma_in_baseline>(Cos<detail::fma_in_baseline>{}, x);
 }
 
-template <class Rounding>
-QUARN_CR_INLINE SinCos sincosOf(double x, Rounding rounding) noexcept {
-#if QUARN_CR_FMA_AT_RUN_TIME
-  if (detail::processorHasFma()) {
-    return sincosFma(x, rounding);
+template <bool Fma>
+struct SinCosOf {
+  template <class Rounding>
+  QUARN_CR_INLINE SinCos operator()(double x, Rounding rounding) const noexcept {
+    return sincosImpl<Fma>(x, rounding);
   }
+};
+
+#if QUARN_CR_FMA_AT_RUN_TIME
+QUARN_CR_FMA_TARGET SinCos sincosFma(double x) noexcept {
+  return detail::inCallersDirection<true>(SinCosOf<true>{}, x);
+}
 #endif
-  return sincosImpl<detail::fma_in_baseline>(x, rounding);
+SinCos sincosBaseline(double x) noexcept {
+  return detail::inCallersDirection<detail::fma_in_baseline>(SinCosOf<detail::fma_in_baseline>{},
+                                                             x);
 }
 
 }  // namespace
 
-double sin(double x) noexcept {
-  return detail::inCallersDirection([](double v, auto rounding) { return sinOf(v, rounding); }, x);
-}
-
-double cos(double x) noexcept {
-  return detail::inCallersDirection([](double v, auto rounding) { return cosOf(v, rounding); }, x);
-}
-
-SinCos sincos(double x) noexcept {
-  return detail::inCallersDirection([](double v, auto rounding) { return sincosOf(v, rounding); },
-                                    x);
-}
+QUARN_CR_DISPATCH(double, sin, (double x), (x));
+QUARN_CR_DISPATCH(double, cos, (double x), (x));
+QUARN_CR_DISPATCH(SinCos, sincos, (double x), (x));
 
 #if QUARN_CR_HAS_WITHOUT_FMA
 double detail::sinWithoutFma(double x) noexcept {
-  return inCallersDirection([](double v, auto rounding) { return sinImpl<false>(v, rounding); }, x);
+  return inCallersDirection<false>(Sin<false>{}, x);
 }
 double detail::cosWithoutFma(double x) noexcept {
-  return inCallersDirection([](double v, auto rounding) { return cosImpl<false>(v, rounding); }, x);
+  return inCallersDirection<false>(Cos<false>{}, x);
 }
 SinCos detail::sincosWithoutFma(double x) noexcept {
-  return inCallersDirection([](double v, auto rounding) { return sincosImpl<false>(v, rounding); },
-                            x);
+  return inCallersDirection<false>(SinCosOf<false>{}, x);
 }
 #endif
 
