@@ -171,6 +171,10 @@ const int registered = [] {
       add(f.name + "/llvmlibc", f.args, f.llvm);
     }
   }
+  // The floor x^(-1/4) is measured against: two correctly rounded square
+  // roots and a division, not a correctly rounded result.
+  add("elementary_invFourthRoot [2^-40, 2^40]/sqrt-sqrt", pool(-40, 40, 0, 0, true),
+      [](Pair p) { return 1.0 / std::sqrt(std::sqrt(p.a)); });
   registerOperations();
   return 0;
 }();

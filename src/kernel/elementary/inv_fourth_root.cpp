@@ -1,19 +1,51 @@
 // Correctly rounded x^(-1/4).
 //
-// x = s 2^(4k) with s in [1, 16), so x^(-1/4) = s^(-1/4) 2^-k and the scaling
-// is exact. y0 = 1 / sqrt(sqrt(s)) is within 2^-51 of s^(-1/4); one Newton
-// step y = y0 + y0 (1 - s y0^4) / 4, with 1 - s y0^4 formed from exact
-// products, brings the double-double y0 + correction within 2^-98 of it. When
-// that does not decide the rounding, the midpoint m between the two
-// candidates decides exactly: s^(-1/4) > m exactly when s m^4 < 1, an
-// integer comparison of at most 269 bits. It is never a tie: m has an odd
-// 54-bit significand, so m^-4 is not a double.
+// The fast path, for x in [2^-512, 2^512) (every product below stays far
+// from overflow and underflow): y0 = 1 / sqrt(sqrt(x)), two correctly rounded
+// square roots and a division, corrected to first order by the exact
+// remainders of those three operations, kept as the double-double
+// y0 + correction, and the rounding test of the caller's direction with the
+// bound below. The remainders are computed while the next root or the
+// division still runs, so little is left after the division. Everything
+// else (zero, negative numbers, infinities, NaN, the far exponents, and the
+// rare arguments the test leaves undecided) goes out of line: x = s 2^(4k)
+// with s in [1, 16) (x^(-1/4) = s^(-1/4) 2^-k, the scaling exact), the same
+// evaluation on s, and when that does not decide either, the exact decision:
+// the midpoint m between the two candidates decides, s^(-1/4) > m exactly
+// when s m^4 < 1, an integer comparison of at most 269 bits. It is never a
+// tie: m has an odd 54-bit significand, so m^-4 is not a double.
 //
 // In a directed mode the same evaluation runs in round-to-nearest
 // (directed_call.hpp) and the directed test decides; when it does not, the
 // same exact comparison with the double nearest y itself says whether
 // s^(-1/4) lies above, below or on it. It lies on it only for s = 1: the
 // results 2^-k of x = 16^k are exact in every direction.
+//
+// The correction. r1 = sqrt(x), r2 = sqrt(r1) and y0 = 1 / r2 rounded; the
+// remainders n1 = x - r1^2, n2 = r1 - r2^2 and n3 = 1 - r2 y0 are doubles
+// (those of a correctly rounded square root and division are), computed
+// exactly. With d1 = n1 / r1^2 and d2 = n2 / r2^2,
+//   x^(-1/4) = y0 (1 - n3)^-1 (1 + d2)^(-1/2) (1 + d1)^(-1/4)
+// exactly, and the correction is y0 c with c = n3 - d2 / 2 - d1 / 4, where
+// d2 = n2 q and d1 = n1 q^2 with q = y0^2 (approximately 1 / r2^2 and, squared,
+// 1 / r1^2).
+//
+// Error bound of the fast path (u = 2^-53, every operation rounded to
+// nearest). |n3| <= u and |d1|, |d2| <= 2.0001 u (each is the relative
+// rounding error of a result, or twice that of a root), so |c| <= 2.51 u.
+// Dropping the second-order terms of the product above costs at most
+// (1 + 3/8 * 4 + 5/32 * 4 + 1/2 * 2 + 1/4 * 2 + 1/8 * 4) u^2 < 5.2 u^2.
+// 1 / r2^2 = q (1 - n3)^-2 up to q's rounding: n2 q errs by at most 4.01 u
+// relatively, 8.02 u^2, of which half counts; 1 / r1^2 = y0^4 (1 - n3)^-4
+// (1 + d2)^-2: n1 q^2 errs by at most 12 u relatively (two roundings of the
+// squares, its own, and 4 u + 4 u from the two factors), 24 u^2, of which a
+// quarter counts; the two differences round by 2.01 u^2 and 2.51 u^2. So c
+// lies within 19.8 u^2 of the exact relative correction, and y0 c rounds by
+// 2.52 u^2 y0 more: |y0 + correction - x^(-1/4)| < 22.4 u^2 y0. The test of
+// round-to-nearest rounds lo -+ err once more, by at most
+// u (|lo| + err) < 2.6 u^2 y0; 25 u^2 < 2^-101.3, and the bound used,
+// 2^-100 y0, leaves a factor above 2.4 to spare. The scaled evaluation is the
+// same computation on s, with the same bound.
 #include "kernel/elementary/inv_fourth_root.hpp"
 
 #include <cmath>
@@ -36,9 +68,14 @@ namespace {
 using detail::DoubleDouble;
 using detail::Wide;
 
-// Relative error bound of y0 + correction: the Newton step leaves 2.5 d^2
-// with d < 2^-51, the products about 2^-104; 2^-96 keeps a wide margin.
-constexpr double newton_error = 0x1p-96;
+// Relative error bound of y0 + correction (see above).
+constexpr double root_error = 0x1p-100;
+
+// The fast path's range [2^-512, 2^512) as encodings: x is in it exactly
+// when toBits(x) - fast_low < fast_span (unsigned; negative numbers, zeros,
+// subnormals, infinities and NaN all fall outside).
+constexpr std::uint64_t fast_low = std::uint64_t{1023 - 512} << 52U;
+constexpr std::uint64_t fast_span = std::uint64_t{1024} << 52U;
 
 struct Significand {
   std::uint64_t integer;  // 53 bits, top bit set
@@ -121,8 +158,39 @@ double nextDown(double v) noexcept {
   return detail::fromBits(detail::toBits(v) - 1);
 }
 
+// a - b c for a double a - b c: the remainder of a correctly rounded square
+// root (a = v, b = c = its root) or division (a = 1, b the divisor, c the
+// quotient), computed exactly. Without FMA, a - hi is exact (hi lies within
+// a factor 2 of a) and so is the last difference, whose value is a double.
+template <bool Fma>
+QUARN_CR_INLINE double exactRemainder(double a, double b, double c) noexcept {
+  if constexpr (Fma) {
+    return std::fma(-b, c, a);
+  } else {
+    const DoubleDouble p = detail::twoProd<false>(b, c);
+    return (a - p.hi) - p.lo;
+  }
+}
+
+// 1 / sqrt(sqrt(v)) for v in [2^-512, 2^512) and its correction (see
+// above): hi + lo, |lo| < 2.6 2^-53 hi, not split.
+template <bool Fma>
+QUARN_CR_INLINE DoubleDouble correctedRoot(double v) noexcept {
+  const double r1 = quarn_kernel::detail::squareRoot(v);
+  const double n1 = exactRemainder<Fma>(v, r1, r1);
+  const double r2 = quarn_kernel::detail::squareRoot(r1);
+  const double n2 = exactRemainder<Fma>(r1, r2, r2);
+  const double y0 = 1.0 / r2;
+  const double n3 = exactRemainder<Fma>(1.0, r2, y0);
+  const double q = y0 * y0;
+  const double c = (n3 - 0.5 * (n2 * q)) - 0.25 * (n1 * (q * q));
+  return {y0, y0 * c};
+}
+
+// Every argument: scaled to [1, 16), with the exact decision when the test
+// does not decide.
 template <bool Fma, class Rounding>
-QUARN_CR_INLINE double invFourthRootImpl(double x, Rounding rounding) noexcept {
+QUARN_CR_INLINE double invFourthRootRest(double x, Rounding rounding) noexcept {
   if (!(x > 0.0 && x <= 0x1.fffffffffffffp+1023)) {
     // pow(+-0, -1/4) = +inf; pow(+-inf, -1/4) = +0; negative and NaN: NaN.
     if (x == 0.0) {
@@ -146,19 +214,12 @@ QUARN_CR_INLINE double invFourthRootImpl(double x, Rounding rounding) noexcept {
   const int t = shift - 4 * k;
   const double s = (v * detail::powerOfTwo(t / 2)) * detail::powerOfTwo(t - t / 2);
 
-  const double y0 = 1.0 / quarn_kernel::detail::squareRoot(quarn_kernel::detail::squareRoot(s));
-  // 1 - s y0^4 from exact products: y0^2 = a, a^2 = f, s f = g.
-  const DoubleDouble a = detail::twoProd<Fma>(y0, y0);
-  DoubleDouble f = detail::twoProd<Fma>(a.hi, a.hi);
-  f.lo += 2.0 * (a.hi * a.lo);
-  DoubleDouble g = detail::twoProd<Fma>(s, f.hi);
-  g.lo += s * f.lo;
-  const double d = (1.0 - g.hi) - g.lo;
-  const DoubleDouble y = detail::fastTwoSum(y0, y0 * (0.25 * d));
+  const DoubleDouble root = correctedRoot<Fma>(s);
+  const DoubleDouble y = detail::fastTwoSum(root.hi, root.lo);
 
   const double scale = detail::powerOfTwo(-k);
   double rounded = 0.0;
-  if (rounding.decides(y.hi, y.lo, newton_error * y.hi, rounded)) {
+  if (rounding.decides(y.hi, y.lo, root_error * y.hi, rounded)) {
     return rounded * scale;
   }
   if constexpr (!std::is_same_v<Rounding, detail::ToNearest>) {
@@ -171,6 +232,33 @@ QUARN_CR_INLINE double invFourthRootImpl(double x, Rounding rounding) noexcept {
   const double lower = y.lo >= 0.0 ? y.hi : nextDown(y.hi);
   const double upper = nextUp(lower);
   return (detail::fourthRootAboveMidpoint(s, lower) ? upper : lower) * scale;
+}
+
+// The rest out of line, once for each instruction set.
+template <bool Fma, class Rounding>
+[[gnu::noinline]] double invFourthRootRestBaseline(double x, Rounding rounding) noexcept {
+  return invFourthRootRest<Fma>(x, rounding);
+}
+template <class Rounding>
+QUARN_CR_FMA_TARGET [[gnu::noinline]] double invFourthRootRestFma(double x,
+                                                                  Rounding rounding) noexcept {
+  return invFourthRootRest<true>(x, rounding);
+}
+
+template <bool Fma, class Rounding>
+QUARN_CR_INLINE double invFourthRootImpl(double x, Rounding rounding) noexcept {
+  if (detail::toBits(x) - fast_low < fast_span) [[likely]] {
+    const DoubleDouble y = correctedRoot<Fma>(x);
+    double rounded = 0.0;
+    if (rounding.decides(y.hi, y.lo, root_error * y.hi, rounded)) {
+      return rounded;
+    }
+  }
+  if constexpr (Fma) {
+    return invFourthRootRestFma(x, rounding);
+  } else {
+    return invFourthRootRestBaseline<false>(x, rounding);
+  }
 }
 
 template <bool Fma>
