@@ -85,6 +85,14 @@ inline std::vector<Region> regionsOf(Elementary f) {
              const double k = static_cast<double>(d.next() % (1U << 20U));
              return Arguments{d.nudge(k * half_pi, 8)};
            }},
+          // The zeros of sin and cos within the first turns, where the
+          // reduction's error is absolute: offsets from 2^-3 down to 2^-42.
+          {"near k pi/2, 0 < k < 6",
+           [](Draws& d) {
+             const double k = static_cast<double>(1 + d.next() % 5);
+             return Arguments{k * half_pi +
+                              std::ldexp(d.uniform(-1, 1), -3 - static_cast<int>(d.next() % 40))};
+           }},
           {"tiny",
            [](Draws& d) {
              return Arguments{std::ldexp(d.uniform(-1, 1), -static_cast<int>(d.next() % 40))};

@@ -56,9 +56,11 @@ QUARN_CR_INLINE double flipSign(double v, std::uint64_t mask) noexcept {
 }
 
 // sin(k pi/512 + r) for |r| <= pi/1024 (and a little more) is sign * v with
-// v the double-double that this returns. |r.lo| may reach 2^-53 whatever
+// v the double-double that this returns. |r.lo| may reach 2^-50 whatever
 // r.hi is (reduceSmall's remainder): the terms of r.lo are kept to first
-// order, and the second order stays below 2^-106.
+// order; the rest (b_lo r.lo at most 2^-103 |B|, where A = 0 only with
+// B = 1, b_lo = 0, and A r.lo^2 / 2) stays below 2^-93 of the result, far
+// inside the bound's margin.
 struct KernelResult {
   DoubleDouble v;
   double sign;  // +1 or -1
@@ -114,13 +116,18 @@ QUARN_CR_INLINE KernelResult kernel(DoubleDouble r, unsigned k) noexcept {
   return {{s.hi, tail}, sign};
 }
 
-// Below this, k is at most 255 and x - k pi/512 needs only two parts of
-// pi/512 (see reduceSmall).
-constexpr double small_bound = 0x1.9p0;
+// Below this, k is at most 1304 and x - k pi/512 needs only two parts of
+// pi/512 (see reduceSmall): the whole first turn, [0, 2 pi), takes it.
+constexpr double small_bound = 0x1p3;
 
-// For 0 <= ax < small_bound: as reduceMedium, but k <= 255 makes k P2 (at
-// most 2^-54) small enough to stay the low part as it is, rounded, and k P3
-// (at most 2^-110) negligible: an absolute error below 2^-106.
+// For 0 <= ax < small_bound: as reduceMedium, but k P2 is left rounded as the
+// low part and k P3 dropped. x - k P1 is exact as there. |k P2| < 2^-51.5
+// rounds by 2^-105 at most; without fused multiply-add the low part of k P1
+// (below 2^-51) joins it, and that sum, below 2^-50, rounds by 2^-104 more;
+// |k P3| < 2^-106.6. The absolute error stays below 2^-103.2. Unlike
+// reduceMedium's, it does not shrink with r: near a zero of sin or cos (x
+// close to a multiple of pi/2) the rounding test sees the larger relative
+// error and leaves such arguments to the accurate path.
 template <bool Fma>
 QUARN_CR_INLINE detail::ReducedArgument reduceSmall(double ax) noexcept {
   constexpr double shifter = 0x1.8p52;
@@ -137,7 +144,7 @@ QUARN_CR_INLINE detail::ReducedArgument reduceSmall(double ax) noexcept {
     hi = ax - q1.hi;  // exact: within a factor 2 (Sterbenz)
     lo = lo - q1.lo;
   }
-  return {{hi, lo}, 0x1p-106, static_cast<unsigned>(detail::toBits(shifted)) & 1023U};
+  return {{hi, lo}, 0x1p-103, static_cast<unsigned>(detail::toBits(shifted)) & 1023U};
 }
 
 // ax written as k pi/512 + r, with a bound on the error of r.
