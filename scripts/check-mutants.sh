@@ -148,7 +148,7 @@ mutant "invFourthRoot: its error bound 2^40 too small" \
   "tests:quarn_elementary_tests:InvFourthRoot.HardArguments*" \
   src/kernel/elementary/inv_fourth_root.cpp \
   'double invFourthRootImpl\(' \
-  replace '\bnewton_error\b' '(newton_error * 0x1p-40)'
+  replace '\broot_error\b' '(root_error * 0x1p-40)'
 
 if [ "$list" = yes ]; then
   for i in "${!names[@]}"; do

@@ -99,6 +99,11 @@ const double hard_arguments[] = {
     // hardest case of the directed roundings (2.8e-16 ulp).
     0x1.0000000000002p+568,
     0x1.0000000000002p-952,
+    // (1 + 3 * 2^-52)^(-1/4) lies 6e-16 ulp above a midpoint, closer than the
+    // fast path's own error there (its dropped second-order terms): only an
+    // honest error bound sends it to the exact decision.
+    0x1.0000000000003p+0,
+    0x1.0000000000003p+400,
 };
 
 TEST(InvFourthRoot, HardArgumentsMatchMpfrInEveryDirection) {
