@@ -7,28 +7,12 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "common/word_product.hpp"
+
 namespace quarn_kernel::cr::detail {
 
-/// The exact 128-bit product of two 64-bit words, as its high and low word.
-struct WordProduct {
-  std::uint64_t high;
-  std::uint64_t low;
-};
-
-// Four 32 x 32 -> 64-bit products; the middle sum stays below 3 * 2^32.
-[[nodiscard]] constexpr WordProduct multiplyWords(std::uint64_t a, std::uint64_t b) noexcept {
-  constexpr std::uint64_t mask = 0xffffffffU;
-  const std::uint64_t a_lo = a & mask;
-  const std::uint64_t a_hi = a >> 32U;
-  const std::uint64_t b_lo = b & mask;
-  const std::uint64_t b_hi = b >> 32U;
-  const std::uint64_t ll = a_lo * b_lo;
-  const std::uint64_t lh = a_lo * b_hi;
-  const std::uint64_t hl = a_hi * b_lo;
-  const std::uint64_t hh = a_hi * b_hi;
-  const std::uint64_t middle = (ll >> 32U) + (lh & mask) + (hl & mask);
-  return {hh + (lh >> 32U) + (hl >> 32U) + (middle >> 32U), (middle << 32U) | (ll & mask)};
-}
+using quarn_common::multiplyWords;
+using quarn_common::WordProduct;
 
 class PortableWide {
  public:

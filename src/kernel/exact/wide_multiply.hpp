@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "common/word_product.hpp"
+
 namespace quarn_kernel::exact::detail {
 
 struct Product128 {
@@ -14,20 +16,11 @@ struct Product128 {
   std::uint64_t hi;
 };
 
-// Schoolbook on 32-bit halves: every partial product fits in 64 bits, and the
-// middle sum below is at most 3 (2^32 - 1) < 2^34.
+// Four 32-bit products (common/word_product.hpp), for targets without a
+// 128-bit integer type; the tests compare it with the one-instruction form.
 [[nodiscard]] constexpr Product128 mulWidePortable(std::uint64_t a, std::uint64_t b) noexcept {
-  constexpr std::uint64_t low32 = 0xffffffffU;
-  const std::uint64_t a0 = a & low32;
-  const std::uint64_t a1 = a >> 32U;
-  const std::uint64_t b0 = b & low32;
-  const std::uint64_t b1 = b >> 32U;
-  const std::uint64_t p00 = a0 * b0;
-  const std::uint64_t p01 = a0 * b1;
-  const std::uint64_t p10 = a1 * b0;
-  const std::uint64_t p11 = a1 * b1;
-  const std::uint64_t middle = (p00 >> 32U) + (p01 & low32) + (p10 & low32);
-  return {(middle << 32U) | (p00 & low32), p11 + (p01 >> 32U) + (p10 >> 32U) + (middle >> 32U)};
+  const quarn_common::WordProduct p = quarn_common::multiplyWords(a, b);
+  return {p.low, p.high};
 }
 
 #if defined(__SIZEOF_INT128__)
