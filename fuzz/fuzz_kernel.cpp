@@ -364,9 +364,9 @@ void builderIdentities(double a, double b, double c) {
   if (std::isfinite(a) && std::isfinite(b) && std::isfinite(c)) {
     require(same(pglTranslate(a, b, c).det(), 1.0), "det(pglTranslate) = 1");
     // The zero elements add only zeros; only the sign of a zero product may
-    // differ from the expansion's.
+    // differ from the expansion's. 0 * inf is NaN, the canonical one from det.
     const double d = pglScale(a, b, c).det();
-    const double expected = a * (b * c);
+    const double expected = ref::canonical(a * (b * c));
     require(same(d, expected) || (d == 0.0 && expected == 0.0), "det(pglScale) = sx * (sy * sz)");
   }
 }
