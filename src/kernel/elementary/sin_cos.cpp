@@ -4,9 +4,11 @@
 // trig_reduction.hpp). With q = k / 256 mod 4 and j = k mod 256,
 // sin(x) = sin(q pi/2 + a + r) for a = j pi/512 in [0, pi/2), which is, for
 // q = 0 to 3: sin(a + r), cos(a + r), -sin(a + r), -cos(a + r), and both are
-// A + B u + A (cos u - 1) + B (sin u - u) with (A, B, u) = (S, C, r) for
-// sin(a + r) and (C, S, -r) for cos(a + r), where S = sin a and C = cos a
-// come from a table in double-double. |A| >= |B u|; the leading sum A + B u
+// A + B r + A (cos r - 1) + B (sin r - r) with (A, B) = (S, C) for
+// sin(a + r) and (C, -S) for cos(a + r), where S = sin a and C = cos a
+// come from a table in double-double (cos(a + r) = C + S (-r) + ..., and
+// every term odd in r changes sign with B). All that depends on r alone is
+// the same for both: sincos computes it once. |A| >= |B u|; the leading sum A + B u
 // is formed exactly, the small terms, at most 2^-17.7 of A, in double. The
 // error is below 2^-68 of the result (2^-69 with fused multiply-add; at worst
 // for j = 1, where the result can be A/2), plus the reduction's error, which
@@ -23,6 +25,7 @@
 #include "kernel/elementary/double_double.hpp"
 #include "kernel/elementary/float_bits.hpp"
 #include "kernel/elementary/fma_dispatch.hpp"
+#include "kernel/elementary/mul_add.hpp"
 #include "kernel/elementary/rounding_test.hpp"
 #include "kernel/elementary/sin_cos_accurate.hpp"
 #include "kernel/elementary/tables.hpp"
@@ -58,9 +61,11 @@ QUARN_CR_INLINE double flipSign(double v, std::uint64_t mask) noexcept {
 // sin(k pi/512 + r) for |r| <= pi/1024 (and a little more) is sign * v with
 // v the double-double that this returns. |r.lo| may reach 2^-50 whatever
 // r.hi is (reduceSmall's remainder): the terms of r.lo are kept to first
-// order; the rest (b_lo r.lo at most 2^-103 |B|, where A = 0 only with
-// B = 1, b_lo = 0, and A r.lo^2 / 2) stays below 2^-93 of the result, far
-// inside the bound's margin.
+// order, (cos r_hi - 1) r.lo only as -r_hi^2/2 r.lo; the rest (b_lo r.lo at
+// most 2^-103 |B|, where A = 0 only with B = 1, b_lo = 0, A r.lo^2 / 2, and
+// r_hi^4/24 r.lo, at most 2^-88 |B| and 2^-79.6 of the result: for j = 0
+// the result is about r, otherwise above A/2 >= 2^-8.4) stays below 2^-79
+// of the result, far inside the bound's margin.
 struct KernelResult {
   DoubleDouble v;
   double sign;  // +1 or -1
@@ -70,21 +75,23 @@ template <bool Fma>
 QUARN_CR_INLINE KernelResult kernel(DoubleDouble r, unsigned k) noexcept {
   const unsigned j = k & 255U;
   const std::size_t odd = (k >> 8U) & 1U;
-  // Signs as bit patterns of +-1.0: no branch on data.
-  const double u_sign = detail::fromBits(one_bits | (std::uint64_t{odd} << 63U));
+  // B carries cos's sign, so u = r in both cases (negation is exact: the
+  // bits are those of evaluating C + S (-r)). Signs are bit patterns: no
+  // branch on data.
+  const std::uint64_t b_sign = std::uint64_t{odd} << 63U;
   const double sign = detail::fromBits(one_bits | (std::uint64_t{(k >> 9U) & 1U} << 63U));
-  const double u_hi = u_sign * r.hi;
-  const double u_lo = u_sign * r.lo;
+  const double u_hi = r.hi;
+  const double u_lo = r.lo;
 
   const double* entry = detail::sin_cos_table[j];  // sin hi, sin lo, cos hi, cos lo
   const double a_hi = entry[2 * odd];
   const double a_lo = entry[2 * odd + 1];
-  const double b_hi = entry[2 - 2 * odd];
-  const double b_lo = entry[3 - 2 * odd];
+  const double b_hi = flipSign(entry[2 - 2 * odd], b_sign);
+  const double b_lo = flipSign(entry[3 - 2 * odd], b_sign);
 
   // cos u - 1 = -u^2/2 + u^4/24 - u^6/720 (next term below 2^-82) and
   // sin u - u = -u^3/6 + u^5/120 - u^7/5040 (next below 2^-85 of u), each
-  // with the first-order part of u_lo: -u_hi u_lo and (cos u_hi - 1) u_lo.
+  // with the first-order part of u_lo: -u_hi u_lo and -u_hi^2/2 u_lo.
   // The largest small term, A (-u^2/2) (up to 2^-17.7 of A), is formed as
   // -u_hi^2/2 exactly scaled, its rounding restored where fused multiply-add
   // gives it for free, and added last, so it is rounded once.
@@ -94,16 +101,24 @@ QUARN_CR_INLINE KernelResult kernel(DoubleDouble r, unsigned k) noexcept {
     u2_error = std::fma(u_hi, u_hi, -u2);
   }
   const double minus_half_u2 = -0.5 * u2;
-  const double u4_terms = (u2 * u2) * (0x1.5555555555555p-5 + u2 * -0x1.6c16c16c16c17p-10);
+  // The same sums as written out in the comment, with fused multiply-adds
+  // where the instruction exists: they only drop roundings the bound counts,
+  // and they shorten the chain from r to the result, which is what bounds
+  // the throughput of a loop of calls.
+  const double u4 = u2 * u2;
+  const double u4_terms =
+      u4 * detail::mulAdd<Fma>(u2, -0x1.6c16c16c16c17p-10, 0x1.5555555555555p-5);
   const double cos_u_minus_1_rest = (u4_terms - 0.5 * u2_error) - u_hi * u_lo;
-  const double sin_u_minus_u = (u_hi * u2) * ((-0x1.5555555555555p-3 + u2 * 0x1.1111111111111p-7) +
-                                              (u2 * u2) * -0x1.a01a01a01a01ap-13) +
-                               (minus_half_u2 + u4_terms) * u_lo;
+  const double sin_u_minus_u = detail::mulAdd<Fma>(
+      u_hi * u2,
+      detail::mulAdd<Fma>(u4, -0x1.a01a01a01a01ap-13,
+                          detail::mulAdd<Fma>(u2, 0x1.1111111111111p-7, -0x1.5555555555555p-3)),
+      minus_half_u2 * u_lo);
 
   const DoubleDouble p = detail::twoProd<Fma>(b_hi, u_hi);  // B u, exactly
   const DoubleDouble s = detail::fastTwoSum(a_hi, p.hi);    // |A| >= |B u|, or A = 0
-  const double rest = ((p.lo + s.lo) + (a_lo + (b_hi * u_lo + b_lo * u_hi))) +
-                      (b_hi * sin_u_minus_u + a_hi * cos_u_minus_1_rest);
+  const double rest = ((p.lo + s.lo) + (a_lo + detail::mulAdd<Fma>(b_hi, u_lo, b_lo * u_hi))) +
+                      detail::mulAdd<Fma>(b_hi, sin_u_minus_u, a_hi * cos_u_minus_1_rest);
   double tail = 0.0;
   if constexpr (Fma) {
     tail = std::fma(a_hi, minus_half_u2, rest);
@@ -133,7 +148,7 @@ QUARN_CR_INLINE detail::ReducedArgument reduceSmall(double ax) noexcept {
   constexpr double shifter = 0x1.8p52;
   const double p1 = detail::half_pi_parts[0] * 0x1p-8;
   const double p2 = detail::half_pi_parts[1] * 0x1p-8;
-  const double shifted = ax * 0x1.45f306dc9c883p+7 + shifter;
+  const double shifted = detail::mulAdd<Fma>(ax, 0x1.45f306dc9c883p+7, shifter);
   const double k = shifted - shifter;
   double hi = 0.0;
   double lo = -(k * p2);

@@ -19,6 +19,7 @@
 
 #include "kernel/elementary/double_double.hpp"
 #include "kernel/elementary/float_bits.hpp"
+#include "kernel/elementary/mul_add.hpp"
 #include "kernel/elementary/tables.hpp"
 #include "kernel/elementary/wide_integer.hpp"
 
@@ -70,13 +71,19 @@ QUARN_CR_INLINE ReducedArgument reduceMedium(double ax) noexcept {
   const double p1 = half_pi_parts[0] * 0x1p-8;
   const double p2 = half_pi_parts[1] * 0x1p-8;
   const double p3 = half_pi_parts[2] * 0x1p-8;
-  const double shifted = ax * five_hundred_twelve_over_pi + shifter;
+  const double shifted = mulAdd<Fma>(ax, five_hundred_twelve_over_pi, shifter);
   const double k = shifted - shifter;
   // x - k P1 is exact: k P1 is a multiple of 2^-60 and so is x (k > 0 needs
   // x above 2^-9), and the difference is below 2^-8 in magnitude, 53 bits at
   // most; with a fused multiply-add it is one operation. k P2 is kept exactly
-  // too; only k P3 and the sum of the low parts round: an absolute error
-  // below 2^-104 |r| + 2^-137.
+  // too. Only k P3 and the sums of the low parts round, each below 2^-53 of
+  // what it adds to |r| or below 2^-140: an absolute error below
+  // 2^-104 |r| + 2^-137.
+  //
+  // r is left as s2.hi + lo, not renormalised: |lo| stays below
+  // 2^-52 |s2.hi| + 2^-85, far inside what the caller takes to first order,
+  // and the high part is ready as soon as x - k P1 - k P2 is (the
+  // evaluation that follows starts from it).
   const DoubleDouble q2 = twoProd<Fma>(k, p2);
   DoubleDouble s1{0.0, 0.0};
   if constexpr (Fma) {
@@ -86,9 +93,16 @@ QUARN_CR_INLINE ReducedArgument reduceMedium(double ax) noexcept {
     s1 = twoSum(ax - q1.hi, -q1.lo);
   }
   const DoubleDouble s2 = twoSum(s1.hi, -q2.hi);
-  const double lo = ((s1.lo + s2.lo) - q2.lo) - k * p3;
-  const DoubleDouble r = fastTwoSum(s2.hi, lo);
-  return {r, 0x1p-135 + 0x1p-103 * magnitude(r.hi), static_cast<unsigned>(toBits(shifted)) & 1023U};
+  const double small = q2.lo + k * p3;
+  double lo = 0.0;
+  if constexpr (Fma) {
+    lo = s2.lo - small;
+  } else {
+    lo = (s1.lo + s2.lo) - small;
+  }
+  return {{s2.hi, lo},
+          0x1p-135 + 0x1p-103 * magnitude(s2.hi),
+          static_cast<unsigned>(toBits(shifted)) & 1023U};
 }
 
 // For finite ax >= medium_reduction_bound.
