@@ -140,6 +140,27 @@ double fsDistanceLibm(quarn_kernel::HomVec4 a, quarn_kernel::HomVec4 b) {
   return std::acos(ratio != ratio || ratio > 1.0 ? 1.0 : ratio);
 }
 
+quarn_kernel::PGL4 rotateZLibm(double angle) {
+  double s = 0.0;
+  double c = 0.0;
+  ::sincos(angle, &s, &c);
+  return quarn_kernel::PGL4::init(
+      {c, s, 0.0, 0.0, -s, c, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0});
+}
+
+quarn_kernel::PGL4 normalizeDetLibm(const quarn_kernel::PGL4& m) {
+  quarn_kernel::PGL4 result = m;
+  const double d = m.det();
+  if (std::fabs(d) < 1e-15) {
+    return result;
+  }
+  const double scale = std::pow(std::fabs(d), -0.25);
+  for (double& v : result.data) {
+    v = v * scale;
+  }
+  return result;
+}
+
 void registerOperations() {
   const std::vector<quarn_kernel::HomVec4>& points = quarn_bench::points();
   auto pairs = [&](auto op) {
@@ -161,6 +182,33 @@ void registerOperations() {
       [](Pair p) { return quarn_kernel::wFromDistance(p.a, 5838400.0); });
   add("wFromDistance/quarn-libm", distances,
       [](Pair p) { return std::cos(p.a / (2.0 * 5838400.0)); });
+
+  // The rotation's first row is (cos, sin); the C library's sincos also
+  // shares one reduction.
+  const std::vector<Pair> angles = pool(0, 6.283185307179586);
+  add("pglRotateZ/quarn", angles, [](Pair p) {
+    const quarn_kernel::PGL4 m = quarn_kernel::pglRotateZ(p.a);
+    return m.data[0] + m.data[1];
+  });
+  add("pglRotateZ/quarn-libm", angles, [](Pair p) {
+    const quarn_kernel::PGL4 m = rotateZLibm(p.a);
+    return m.data[0] + m.data[1];
+  });
+
+  const std::vector<quarn_kernel::PGL4>& matrices = quarn_bench::matrices();
+  auto scaled = [&matrices](auto op) {
+    return [&matrices, op](benchmark::State& state) {
+      std::size_t i = 0;
+      for (auto _ : state) {
+        const quarn_kernel::PGL4 m = op(matrices[i]);
+        benchmark::DoNotOptimize(m);
+        i = (i + 1) & quarn_bench::pool_mask;
+      }
+    };
+  };
+  benchmark::RegisterBenchmark(
+      "normalizeDet/quarn", scaled([](const quarn_kernel::PGL4& m) { return m.normalizeDet(); }));
+  benchmark::RegisterBenchmark("normalizeDet/quarn-libm", scaled(normalizeDetLibm));
 }
 
 const int registered = [] {

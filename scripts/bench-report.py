@@ -237,9 +237,30 @@ def own_ratio_table(runs):
 ELEMENTARY_POOL = 4096
 
 
+# Benchmarks that walk a pool of ELEMENTARY_POOL arguments per iteration.
+POOLED = ("elementary_", "wFromDistance/", "pglRotateZ/")
+
+
 def per_call(stats, name):
-    pool = ELEMENTARY_POOL if name.startswith(("elementary_", "wFromDistance/")) else 1
+    pool = ELEMENTARY_POOL if name.startswith(POOLED) else 1
     return tuple(v / pool for v in stats)
+
+
+# Targets of quarn's time: sin and cos against the faster of glibc and LLVM
+# libc in the same round, the others against glibc.
+ELEMENTARY_TARGETS = {
+    "elementary_cos": (1.0, True),
+    "elementary_sin": (1.0, True),
+    "elementary_sincos": (1.0, True),
+    "elementary_acos": (0.75, False),
+    "elementary_atan2": (0.7, False),
+    "elementary_invFourthRoot": (0.6, False),
+}
+
+# The operations built on the functions, against the same steps with the C
+# library's functions: at most as slow.
+OPERATIONS = ("fsDistance", "wFromDistance", "pglRotateZ", "normalizeDet")
+OPERATION_TARGET = 1.0
 
 
 def elementary_table(results):
@@ -249,7 +270,7 @@ def elementary_table(results):
     if not names:
         return ""
     lines = ["| function, arguments | quarn | glibc | LLVM libc | quarn ÷ glibc | "
-             "LLVM libc ÷ glibc | target |",
+             "quarn ÷ LLVM libc | target |",
              "|---|---:|---:|---:|---:|---:|---|"]
     for base in names:
         ours, glibc = results.get(f"{base}/quarn"), results.get(f"{base}/glibc")
@@ -260,18 +281,25 @@ def elementary_table(results):
                  fmt_time(per_call(time_stats(glibc), base + "/")),
                  fmt_time(per_call(time_stats(llvm), base + "/")) if llvm else ""]
         text, ratio = fmt_ratio(paired_ratios(ours, glibc))
-        llvm_text = fmt_ratio(paired_ratios(llvm, glibc))[0] if llvm else ""
+        llvm_text, llvm_ratio = fmt_ratio(paired_ratios(ours, llvm)) if llvm else ("", None)
+        target, against_faster = ELEMENTARY_TARGETS.get(base.split()[0], (1.0, False))
+        if against_faster and llvm_ratio is not None:
+            # Met when quarn is at most as slow as the faster peer: the larger
+            # of the two ratios decides.
+            goal = f"≤ {target:g}× the faster: {verdict(max(ratio, llvm_ratio), target)}"
+        else:
+            goal = f"≤ {target:g}× glibc: {verdict(ratio, target)}"
         label = base[len("elementary_"):]
-        lines.append(f"| {label} | " + " | ".join(cells) +
-                     f" | {text} {verdict(ratio, 1.0)} | {llvm_text} | ≤ 1.0× |")
-    lines += ["", "| operation | quarn | with the C library's functions | quarn ÷ before |",
-              "|---|---:|---:|---:|"]
-    for op in ("fsDistance", "wFromDistance"):
+        lines.append(f"| {label} | " + " | ".join(cells) + f" | {text} | {llvm_text} | {goal} |")
+    lines += ["", "| operation | quarn | with the C library's functions | quarn ÷ before | "
+              "target |", "|---|---:|---:|---:|---|"]
+    for op in OPERATIONS:
         now, before = results.get(f"{op}/quarn"), results.get(f"{op}/quarn-libm")
         if now and before:
             text, ratio = fmt_ratio(paired_ratios(now, before))
             lines.append(f"| {op} | {fmt_time(per_call(time_stats(now), op + '/'))} | "
-                         f"{fmt_time(per_call(time_stats(before), op + '/'))} | {text} |")
+                         f"{fmt_time(per_call(time_stats(before), op + '/'))} | {text} | "
+                         f"≤ {OPERATION_TARGET:g}×: {verdict(ratio, OPERATION_TARGET)} |")
     return "\n".join(lines)
 
 

@@ -90,7 +90,7 @@ for preset in bench bench-native; do
   echo "run-benchmarks: $name, $elementary_rounds rounds of the elementary functions, load average: $(cut -d' ' -f1-3 /proc/loadavg)"
   for round in $(seq -w 1 "$elementary_rounds"); do
     "$dir/bin/quarn-bench" \
-      --benchmark_filter='^(elementary_|fsDistance/quarn|wFromDistance/)' \
+      --benchmark_filter='^(elementary_|fsDistance/quarn|wFromDistance/|pglRotateZ/|normalizeDet/)' \
       --benchmark_min_time="$min_time" \
       --benchmark_enable_random_interleaving=true \
       --benchmark_out="$out/$preset-elementary-$round.json" --benchmark_out_format=json \
