@@ -52,40 +52,37 @@ constexpr double sin_identity_bound = 0x1p-26;
 constexpr double cos_one_bound = 0x1p-27;
 
 constexpr std::uint64_t sign_mask = std::uint64_t{1} << 63U;
-constexpr std::uint64_t one_bits = 0x3ff0000000000000ULL;  // 1.0
 
 QUARN_CR_INLINE double flipSign(double v, std::uint64_t mask) noexcept {
   return detail::fromBits(detail::toBits(v) ^ mask);
 }
 
-// sin(k pi/512 + r) for |r| <= pi/1024 (and a little more) is sign * v with
-// v the double-double that this returns. |r.lo| may reach 2^-50 whatever
+// sin(k pi/512 + r) for |r| <= pi/1024 (and a little more), negated when
+// `negate` is the sign bit, is the double-double that this returns. The
+// signs of the quadrant and of `negate` go into A and B as they are loaded,
+// so that no operation follows the evaluation (negating A and B negates
+// every term and every rounding exactly). |r.lo| may reach 2^-50 whatever
 // r.hi is (reduceSmall's remainder): the terms of r.lo are kept to first
 // order, (cos r_hi - 1) r.lo only as -r_hi^2/2 r.lo; the rest (b_lo r.lo at
 // most 2^-103 |B|, where A = 0 only with B = 1, b_lo = 0, A r.lo^2 / 2, and
 // r_hi^4/24 r.lo, at most 2^-88 |B| and 2^-79.6 of the result: for j = 0
 // the result is about r, otherwise above A/2 >= 2^-8.4) stays below 2^-79
 // of the result, far inside the bound's margin.
-struct KernelResult {
-  DoubleDouble v;
-  double sign;  // +1 or -1
-};
-
 template <bool Fma>
-QUARN_CR_INLINE KernelResult kernel(DoubleDouble r, unsigned k) noexcept {
+QUARN_CR_INLINE DoubleDouble kernel(DoubleDouble r, unsigned k, std::uint64_t negate) noexcept {
   const unsigned j = k & 255U;
   const std::size_t odd = (k >> 8U) & 1U;
   // B carries cos's sign, so u = r in both cases (negation is exact: the
   // bits are those of evaluating C + S (-r)). Signs are bit patterns: no
   // branch on data.
-  const std::uint64_t b_sign = std::uint64_t{odd} << 63U;
-  const double sign = detail::fromBits(one_bits | (std::uint64_t{(k >> 9U) & 1U} << 63U));
+  const std::uint64_t a_sign = (std::uint64_t{(k >> 9U) & 1U} << 63U) ^ negate;
+  const std::uint64_t b_sign = a_sign ^ (std::uint64_t{odd} << 63U);
   const double u_hi = r.hi;
   const double u_lo = r.lo;
 
   const double* entry = detail::sin_cos_table[j];  // sin hi, sin lo, cos hi, cos lo
-  const double a_hi = entry[2 * odd];
-  const double a_lo = entry[2 * odd + 1];
+  const double a_hi = flipSign(entry[2 * odd], a_sign);
+  const double a_lo = flipSign(entry[2 * odd + 1], a_sign);
   const double b_hi = flipSign(entry[2 - 2 * odd], b_sign);
   const double b_lo = flipSign(entry[3 - 2 * odd], b_sign);
 
@@ -128,7 +125,7 @@ QUARN_CR_INLINE KernelResult kernel(DoubleDouble r, unsigned k) noexcept {
   // s.hi + tail, left unnormalised: |tail| <= 2^-16 |s.hi|, so the rounding
   // test's sums tail +- err round by less than 2^-69 |s.hi|, which the error
   // bound's margin covers.
-  return {{s.hi, tail}, sign};
+  return {s.hi, tail};
 }
 
 // Below this, k is at most 1304 and x - k pi/512 needs only two parts of
@@ -172,32 +169,17 @@ QUARN_CR_INLINE detail::ReducedArgument reduce(double ax) noexcept {
                                              : detail::reduceLarge<Fma>(ax);
 }
 
-// The signed result when the rounding test decides it: sign * v, negated
-// once more for a negative x of sin, rounded in the caller's direction.
+// The result rounded in the caller's direction, when the rounding test
+// decides it.
 template <bool Fma, class Rounding>
-QUARN_CR_INLINE bool decided(KernelResult k, double reduction_error, Rounding rounding,
-                             bool negated, double& result) noexcept {
-  const double err = kernel_error<Fma> * detail::magnitude(k.v.hi) + reduction_error;
-  double v = 0.0;
-  if constexpr (Rounding::directed) {
-    rounding = rounding.forNegated(negated != (k.sign < 0.0));
-  }
-  if (!rounding.decides(k.v.hi, k.v.lo, err, v)) {
-    return false;
-  }
-  result = k.sign * v;
-  return true;
+QUARN_CR_INLINE bool decided(DoubleDouble v, double reduction_error, Rounding rounding,
+                             double& result) noexcept {
+  const double err = kernel_error<Fma> * detail::magnitude(v.hi) + reduction_error;
+  return rounding.decides(v.hi, v.lo, err, result);
 }
 
 QUARN_CR_INLINE bool finite(double ax) noexcept {
   return ax <= 0x1.fffffffffffffp+1023;
-}
-
-// Whether a directed rounding has to take x's sign into account (never to
-// nearest: there the sign is not even computed).
-template <class Rounding>
-QUARN_CR_INLINE bool negative(double x) noexcept {
-  return Rounding::directed && detail::signBit(x);
 }
 
 // In a directed mode, sin x for 0 < |x| < sin_identity_bound lies between x
@@ -226,11 +208,12 @@ QUARN_CR_INLINE double sinImpl(double x, Rounding rounding) noexcept {
   }
   const detail::ReducedArgument red = reduce<Fma>(ax);
   double result = 0.0;
-  if (!decided<Fma>(kernel<Fma>(red.r, red.k), red.error, rounding, negative<Rounding>(x),
+  // sin(-x) = -sin(x): x's sign goes in with the quadrant's.
+  if (!decided<Fma>(kernel<Fma>(red.r, red.k, detail::toBits(x) & sign_mask), red.error, rounding,
                     result)) {
     return detail::accurateSin(x, rounding.direction());
   }
-  return flipSign(result, detail::toBits(x) & sign_mask);
+  return result;
 }
 
 template <bool Fma, class Rounding>
@@ -247,7 +230,7 @@ QUARN_CR_INLINE double cosImpl(double x, Rounding rounding) noexcept {
   }
   const detail::ReducedArgument red = reduce<Fma>(ax);
   double result = 0.0;
-  if (!decided<Fma>(kernel<Fma>(red.r, red.k + 256), red.error, rounding, false, result)) {
+  if (!decided<Fma>(kernel<Fma>(red.r, red.k + 256, 0), red.error, rounding, result)) {
     return detail::accurateCos(x, rounding.direction());
   }
   return result;
@@ -273,13 +256,11 @@ QUARN_CR_INLINE SinCos sincosImpl(double x, Rounding rounding) noexcept {
     } else {
       out.sin = x;
     }
-  } else if (decided<Fma>(kernel<Fma>(red.r, red.k), red.error, rounding, negative<Rounding>(x),
-                          out.sin)) {
-    out.sin = flipSign(out.sin, detail::toBits(x) & sign_mask);
-  } else {
+  } else if (!decided<Fma>(kernel<Fma>(red.r, red.k, detail::toBits(x) & sign_mask), red.error,
+                           rounding, out.sin)) {
     out.sin = detail::accurateSin(x, rounding.direction());
   }
-  if (!decided<Fma>(kernel<Fma>(red.r, red.k + 256), red.error, rounding, false, out.cos)) {
+  if (!decided<Fma>(kernel<Fma>(red.r, red.k + 256, 0), red.error, rounding, out.cos)) {
     out.cos = detail::accurateCos(x, rounding.direction());
   }
   return out;
