@@ -68,14 +68,18 @@ std::vector<Pair> pool(double lo, double hi, double b_lo = 0.0, double b_hi = 0.
   return out;
 }
 
+// Each result is stored, not summed: a running sum lives on the stack across
+// the calls, and its store-to-load latency, about ten cycles per call, would
+// set a floor under every function's time.
 template <typename F>
 void run(benchmark::State& state, const std::vector<Pair>& args, F f) {
+  std::vector<double> results(args.size());
   for (auto _ : state) {
-    double sum = 0.0;
-    for (const Pair& p : args) {
-      sum += f(p);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      results[i] = f(args[i]);
     }
-    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(results.data());
+    benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * args.size()));
 }
