@@ -54,7 +54,7 @@ BATCH_OPS = ["apply", "normalize", "cartesian3", "fsDistance"]
 BATCH_TARGET_POINTS = 4 * 1024 * 1024
 BATCH_TARGET = 0.8  # batch apply bandwidth / memcpy bandwidth
 # Batch fsDistance, whose arc cosines run in vector lanes, against memcpy.
-BATCH_DISTANCE_TARGET = 0.5
+BATCH_DISTANCE_TARGET = 0.8
 
 
 # ---- Loading -------------------------------------------------------------------
@@ -622,10 +622,12 @@ def main():
             text += [f"**{name}**, time per call:", "", table, ""]
     text += ["quarn's functions are correctly rounded; glibc's are not (it picks an FMA "
              "build of each at run time on this processor); LLVM libc's are, built for the "
-             "baseline x86-64 by Debian. Each benchmark walks a pool of 4096 arguments and adds "
-             "the results, so independent calls overlap as in a loop over data. The "
-             "operations are timed with quarn's functions and with the C library's in the "
-             "same steps (the library before it had its own).", "",
+             "baseline x86-64 by Debian. Each benchmark walks a pool of 4096 arguments and "
+             "stores each result in an array, so independent calls overlap as in a loop over "
+             "data. sin, cos and sincos are held to the faster of glibc and LLVM libc, the "
+             "others to glibc. The operations are timed with quarn's functions and with the "
+             "C library's in the same steps (glibc's sincos for pglRotateZ, "
+             "pow(|det|, -1/4) for normalizeDet), with the target at most as slow.", "",
              "### Exact predicates", ""]
     for name, res in runs:
         table = predicate_table(res)
