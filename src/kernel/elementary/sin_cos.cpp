@@ -8,12 +8,13 @@
 // sin(a + r) and (C, -S) for cos(a + r), where S = sin a and C = cos a
 // come from a table in double-double (cos(a + r) = C + S (-r) + ..., and
 // every term odd in r changes sign with B). All that depends on r alone is
-// the same for both: sincos computes it once. |A| >= |B u|; the leading sum A + B u
-// is formed exactly, the small terms, at most 2^-17.7 of A, in double. The
-// error is below 2^-68 of the result (2^-69 with fused multiply-add; at worst
-// for j = 1, where the result can be A/2), plus the reduction's error, which
-// moves sin and cos by no more than itself. Ziv's test then decides whether the double-double
-// result rounds unambiguously; about one argument in 10^4 needs the accurate path.
+// the same for both: sincos computes it once. |A| >= |B r|; the leading sum
+// A + B r is formed exactly, the small terms, at most 2^-17.7 of A, in
+// double. The error is below 2^-68 of the result (2^-69 with fused
+// multiply-add; at worst for j = 1, where the result can be A/2), plus the
+// reduction's error, which moves sin and cos by no more than itself. Ziv's
+// test then decides whether the double-double result rounds unambiguously;
+// about one argument in 10^4 needs the accurate path.
 //
 // In a directed mode the same evaluation runs in round-to-nearest
 // (directed_call.hpp) and the directed test decides; for tiny x, sin x lies

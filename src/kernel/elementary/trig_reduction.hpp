@@ -28,6 +28,8 @@ namespace quarn_kernel::cr::detail {
 // Below this, reduceMedium applies.
 inline constexpr double medium_reduction_bound = 0x1p20;
 
+// r need not be normalised: |r.lo| may exceed half an ulp of r.hi, though
+// never 2^-50 (the evaluation takes r.lo to first order).
 struct ReducedArgument {
   DoubleDouble r;  // the remainder x - k pi/512, |r| <= pi/1024 + 2^-60
   double error;    // |remainder - (r.hi + r.lo)| is at most this
