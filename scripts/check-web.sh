@@ -65,13 +65,10 @@ load_page() {
     exit 1
   fi
   # The pages compute after they have loaded (modules and the native digest
-  # are fetched asynchronously); --virtual-time-budget lets that finish
-  # before the DOM is written out.
-  rm -rf "$scratch/profile"
-  timeout 120 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
-    --disable-background-networking --disable-component-update --disable-sync \
-    --user-data-dir="$scratch/profile" --virtual-time-budget=30000 \
-    --dump-dom "http://127.0.0.1:$port/index.html" >"$scratch/dom.html" 2>"$scratch/chromium.log" ||
+  # are fetched asynchronously); load-page.py waits, in real time, until the
+  # page's verdict is no longer "pending" and then writes out its DOM.
+  timeout 360 /usr/bin/python3 "$root/scripts/load-page.py" \
+    "http://127.0.0.1:$port/index.html" "$scratch/chromium.log" 300 >"$scratch/dom.html" ||
     {
       echo "web: chromium failed" >&2
       tail -n 20 "$scratch/chromium.log" >&2
