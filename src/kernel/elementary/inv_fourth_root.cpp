@@ -1,19 +1,22 @@
 // Correctly rounded x^(-1/4).
 //
 // The fast path, for x in [2^-512, 2^512) (every product below stays far
-// from overflow and underflow): y0 = 1 / sqrt(sqrt(x)), two correctly rounded
-// square roots and a division, corrected to first order by the exact
-// remainders of those three operations, kept as the double-double
+// from overflow and underflow): r1 = sqrt(x), then, side by side, r2 =
+// sqrt(r1) and t = 1 / r1, and y0 = r2 t, approximately x^(-1/4) (r2 / r1 =
+// 1 / r2 up to r2's rounding), corrected to first order by the exact
+// remainders of those four operations, kept as the double-double
 // y0 + correction, and the rounding test of the caller's direction with the
-// bound below. The remainders are computed while the next root or the
-// division still runs, so little is left after the division. Everything
-// else (zero, negative numbers, infinities, NaN, the far exponents, and the
-// rare arguments the test leaves undecided) goes out of line: x = s 2^(4k)
-// with s in [1, 16) (x^(-1/4) = s^(-1/4) 2^-k, the scaling exact), the same
-// evaluation on s, and when that does not decide either, the exact decision:
-// the midpoint m between the two candidates decides, s^(-1/4) > m exactly
-// when s m^4 < 1, an integer comparison of at most 269 bits. It is never a
-// tie: m has an odd 54-bit significand, so m^-4 is not a double.
+// bound below. The square root and the division run at the same time, and a
+// product follows them instead of a second division: from x to y0 the chain
+// is two roots and a multiply, and the remainders are ready soon after.
+// Everything else (zero, negative numbers, infinities, NaN, the far
+// exponents, and the rare arguments the test leaves undecided) goes out of
+// line: x = s 2^(4k) with s in [1, 16) (x^(-1/4) = s^(-1/4) 2^-k, the scaling
+// exact), the same evaluation on s, and when that does not decide either,
+// the exact decision: the midpoint m between the two candidates decides,
+// s^(-1/4) > m exactly when s m^4 < 1, an integer comparison of at most 269
+// bits. It is never a tie: m has an odd 54-bit significand, so m^-4 is not a
+// double.
 //
 // In a directed mode the same evaluation runs in round-to-nearest
 // (directed_call.hpp) and the directed test decides; when it does not, the
@@ -21,31 +24,36 @@
 // s^(-1/4) lies above, below or on it. It lies on it only for s = 1: the
 // results 2^-k of x = 16^k are exact in every direction.
 //
-// The correction. r1 = sqrt(x), r2 = sqrt(r1) and y0 = 1 / r2 rounded; the
-// remainders n1 = x - r1^2, n2 = r1 - r2^2 and n3 = 1 - r2 y0 are doubles
-// (those of a correctly rounded square root and division are), computed
-// exactly. With d1 = n1 / r1^2 and d2 = n2 / r2^2,
-//   x^(-1/4) = y0 (1 - n3)^-1 (1 + d2)^(-1/2) (1 + d1)^(-1/4)
-// exactly, and the correction is y0 c with c = n3 - d2 / 2 - d1 / 4, where
-// d2 = n2 q and d1 = n1 q^2 with q = y0^2 (approximately 1 / r2^2 and, squared,
-// 1 / r1^2).
+// The correction. The remainders n1 = x - r1^2, n2 = r1 - r2^2,
+// n3 = 1 - r1 t and e = r2 t - y0 are doubles (those of a correctly rounded
+// square root, division and product are), computed exactly. With
+// d1 = n1 / r1^2 and d2 = n2 / r2^2, x = r1^2 (1 + d1) and
+// r1 = r2^2 (1 + d2), so 1 / r2 = (r2 / r1)(1 + d2) and
+//   x^(-1/4) = r1^(-1/2) (1 + d1)^(-1/4) = (r2 / r1)(1 + d2)^(1/2) (1 + d1)^(-1/4)
+//            = (y0 + e)(1 - n3)^-1 (1 + d2)^(1/2) (1 + d1)^(-1/4)
+// exactly. The correction is e + y0 c with c = n3 + d2 / 2 - d1 / 4, where
+// d2 = n2 t and d1 = n1 t^2 (t is 1 / r2^2 and t^2 is 1 / r1^2, up to
+// rounding errors).
 //
 // Error bound of the fast path (u = 2^-53, every operation rounded to
-// nearest). |n3| <= u and |d1|, |d2| <= 2.0001 u (each is the relative
-// rounding error of a result, or twice that of a root), so |c| <= 2.51 u.
-// Dropping the second-order terms of the product above costs at most
-// (1 + 3/8 * 4 + 5/32 * 4 + 1/2 * 2 + 1/4 * 2 + 1/8 * 4) u^2 < 5.2 u^2.
-// 1 / r2^2 = q (1 - n3)^-2 up to q's rounding: n2 q errs by at most 4.01 u
-// relatively, 8.02 u^2, of which half counts; 1 / r1^2 = y0^4 (1 - n3)^-4
-// (1 + d2)^-2: n1 q^2 errs by at most 12 u relatively (two roundings of the
-// squares, its own, and 4 u + 4 u from the two factors), 24 u^2, of which a
-// quarter counts; the two differences round by 2.01 u^2 and 2.51 u^2. So c
-// lies within 19.8 u^2 of the exact relative correction, and y0 c rounds by
-// 2.52 u^2 y0 more: |y0 + correction - x^(-1/4)| < 22.4 u^2 y0. The test of
-// round-to-nearest rounds lo -+ err once more, by at most
-// u (|lo| + err) < 2.6 u^2 y0; 25 u^2 < 2^-101.3, and the bound used,
-// 2^-100 y0, leaves a factor above 2.4 to spare. The scaled evaluation is the
-// same computation on s, with the same bound.
+// nearest). |n3| <= u, |e| <= u y0 and |d1|, |d2| <= 2.0001 u (each is
+// twice the relative rounding error of a root), so |c| <= 2.51 u. Dropping
+// the second-order terms of the product costs at most
+// (1 + 1/8 * 4 + 5/32 * 4 + 1/2 * 2 + 1/4 * 2 + 1/8 * 4) u^2 < 4.2 u^2 of y0,
+// and e (F - 1), F the product of the three factors, |F - 1| < 2.51 u, at
+// most 2.51 u^2 y0. t = (1 / r2^2)(1 - n3) / (1 + d2) differs from 1 / r2^2 by
+// at most 3.01 u relatively, so d2 / 2 errs by 3.01 u^2; t^2 =
+// (1 / r1^2)(1 - n3)^2 differs by 2.01 u and the two roundings of n1 t^2 add
+// 2 u: d1 / 4 errs by at most 2.01 u^2. n3 - d1 / 4, at most 1.51 u, rounds
+// by 1.51 u^2, and adding d2 / 2 in a fused multiply-add by 2.51 u^2
+// (without one, the product's rounding adds 1.01 u^2). So c lies within
+// 10.1 u^2 of the exact relative correction. e + y0 c rounds by 3.6 u^2 y0
+// at most (6.1 u^2 when the product is rounded first):
+// |y0 + correction - x^(-1/4)| < 23 u^2 y0. The test of round-to-nearest
+// rounds lo -+ err once more, by at most u (|lo| + err) < 3.6 u^2 y0;
+// 26.6 u^2 < 2^-101.2, and the bound used, 2^-100 y0, leaves a factor above
+// 2.4 to spare. The scaled evaluation is the same computation on s, with the
+// same bound.
 #include "kernel/elementary/inv_fourth_root.hpp"
 
 #include <cmath>
@@ -56,6 +64,7 @@
 #include "kernel/elementary/double_double.hpp"
 #include "kernel/elementary/float_bits.hpp"
 #include "kernel/elementary/fma_dispatch.hpp"
+#include "kernel/elementary/mul_add.hpp"
 #include "kernel/elementary/rounding_test.hpp"
 #include "kernel/elementary/wide_integer.hpp"
 #include "kernel/elementary/without_fma.hpp"
@@ -172,19 +181,22 @@ QUARN_CR_INLINE double exactRemainder(double a, double b, double c) noexcept {
   }
 }
 
-// 1 / sqrt(sqrt(v)) for v in [2^-512, 2^512) and its correction (see
-// above): hi + lo, |lo| < 2.6 2^-53 hi, not split.
+// x^(-1/4) for v in [2^-512, 2^512) (see above): hi + lo,
+// |lo| < 3.6 2^-53 hi, not split.
 template <bool Fma>
 QUARN_CR_INLINE DoubleDouble correctedRoot(double v) noexcept {
   const double r1 = quarn_kernel::detail::squareRoot(v);
   const double n1 = exactRemainder<Fma>(v, r1, r1);
+  // The root and the division are independent: they overlap.
   const double r2 = quarn_kernel::detail::squareRoot(r1);
+  const double t = 1.0 / r1;
   const double n2 = exactRemainder<Fma>(r1, r2, r2);
-  const double y0 = 1.0 / r2;
-  const double n3 = exactRemainder<Fma>(1.0, r2, y0);
-  const double q = y0 * y0;
-  const double c = (n3 - 0.5 * (n2 * q)) - 0.25 * (n1 * (q * q));
-  return {y0, y0 * c};
+  const double n3 = exactRemainder<Fma>(1.0, r1, t);
+  const DoubleDouble y = detail::twoProd<Fma>(r2, t);  // y0 + e, exactly
+  // n3 - d1 / 4 does not wait for r2: only the term of n2 does.
+  const double early = n3 - 0.25 * (n1 * (t * t));
+  const double c = detail::mulAdd<Fma>(n2, 0.5 * t, early);
+  return {y.hi, detail::mulAdd<Fma>(y.hi, c, y.lo)};
 }
 
 // Every argument: scaled to [1, 16), with the exact decision when the test
