@@ -181,7 +181,7 @@ QUARN_CR_INLINE double exactRemainder(double a, double b, double c) noexcept {
   }
 }
 
-// x^(-1/4) for v in [2^-512, 2^512) (see above): hi + lo,
+// v^(-1/4) for v in [2^-512, 2^512) (see above): hi + lo,
 // |lo| < 3.6 2^-53 hi, not split.
 template <bool Fma>
 QUARN_CR_INLINE DoubleDouble correctedRoot(double v) noexcept {
