@@ -145,9 +145,9 @@ mutant "rounding test 2^24 times too permissive" \
   'bool roundsUnambiguously\(' \
   prepend 'err = err * 0x1p-24;'
 mutant "invFourthRoot: its error bound 2^40 too small" \
-  "tests:quarn_elementary_tests:InvFourthRoot.HardArguments*" \
+  "tests:quarn_elementary_tests:InvFourthRoot.FastPath*" \
   src/kernel/elementary/inv_fourth_root.cpp \
-  'double invFourthRootImpl\(' \
+  'bool fastPathDecides\(' \
   replace '\broot_error\b' '(root_error * 0x1p-40)'
 
 if [ "$list" = yes ]; then

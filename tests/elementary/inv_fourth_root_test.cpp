@@ -1,6 +1,6 @@
 // x^(-1/4) against MPFR in every rounding direction: the special values of
-// pow(x, -0.25), the exact results, every argument region, and the exact
-// comparison on its own.
+// pow(x, -0.25), the exact results, every argument region, the exact
+// comparison on its own, and the fast path's error bound near breakpoints.
 #include "kernel/elementary/inv_fourth_root.hpp"
 
 #include <gtest/gtest.h>
@@ -116,6 +116,34 @@ TEST(InvFourthRoot, HardArgumentsMatchMpfrInEveryDirection) {
       EXPECT_TRUE(sameResult(actual, expected)) << std::hexfloat << actual << " vs " << expected;
     }
   }
+}
+
+// The fast path's error bound must hold where it matters: a value nearer a
+// breakpoint than the fast path's proven error (2^-101.2 relative; 2^-50
+// ulps is at most 2^-102) can fall on either side of it, so the fast path
+// must leave it to the exact decision. Its approximations there happen to
+// fall on the right side, so a bound far too small would not show in the
+// results; it shows here. The arguments next to powers of 16, scaled
+// through the fast path's range.
+TEST(InvFourthRoot, FastPathLeavesValuesNearBreakpointsUndecided) {
+  quarn_test::MpfrOracle oracle;
+  int near_breakpoints = 0;
+  for (const quarn_test::RoundingDirection& d : quarn_test::rounding_directions) {
+    for (int k = 1; k <= 16; ++k) {
+      for (const double scale : {1.0, 0x1p-400, 0x1p+496}) {
+        for (const double x : {(1.0 + k * 0x1p-52) * scale, (1.0 - k * 0x1p-53) * scale}) {
+          const auto reference = oracle.reference(Elementary::invFourthRoot, x, 0.0, d.mpfr);
+          if (reference.distance >= 0x1p-50) {
+            continue;
+          }
+          ++near_breakpoints;
+          EXPECT_FALSE(quarn_kernel::cr::detail::invFourthRootFastPathDecides(x, d.direction))
+              << std::hexfloat << x << " " << d.name;
+        }
+      }
+    }
+  }
+  EXPECT_GT(near_breakpoints, 0);
 }
 
 // The integer decision against MPFR, on candidates next to the true value

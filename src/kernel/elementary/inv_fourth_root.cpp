@@ -257,12 +257,19 @@ QUARN_CR_FMA_TARGET [[gnu::noinline]] double invFourthRootRestFma(double x,
   return invFourthRootRest<true>(x, rounding);
 }
 
+// Whether the fast path decides x^(-1/4) for x in [2^-512, 2^512), and the
+// result when it does.
+template <bool Fma, class Rounding>
+QUARN_CR_INLINE bool fastPathDecides(double x, Rounding rounding, double& result) noexcept {
+  const DoubleDouble y = correctedRoot<Fma>(x);
+  return rounding.decides(y.hi, y.lo, root_error * y.hi, result);
+}
+
 template <bool Fma, class Rounding>
 QUARN_CR_INLINE double invFourthRootImpl(double x, Rounding rounding) noexcept {
   if (detail::toBits(x) - fast_low < fast_span) [[likely]] {
-    const DoubleDouble y = correctedRoot<Fma>(x);
     double rounded = 0.0;
-    if (rounding.decides(y.hi, y.lo, root_error * y.hi, rounded)) {
+    if (fastPathDecides<Fma>(x, rounding, rounded)) {
       return rounded;
     }
   }
@@ -294,6 +301,12 @@ double invFourthRootBaseline(double x) noexcept {
 }  // namespace
 
 QUARN_CR_DISPATCH(double, invFourthRoot, (double x), (x));
+
+bool detail::invFourthRootFastPathDecides(double x, Direction d) noexcept {
+  double result = 0.0;
+  return d == Direction::nearest ? fastPathDecides<false>(x, ToNearest{}, result)
+                                 : fastPathDecides<false>(x, Directed{d}, result);
+}
 
 #if QUARN_CR_HAS_WITHOUT_FMA
 double detail::invFourthRootWithoutFma(double x) noexcept {
