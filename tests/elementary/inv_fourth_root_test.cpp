@@ -100,8 +100,9 @@ const double hard_arguments[] = {
     0x1.0000000000002p+568,
     0x1.0000000000002p-952,
     // (1 + 3 * 2^-52)^(-1/4) lies 6e-16 ulp above a midpoint, closer than the
-    // fast path's own error there (its dropped second-order terms): only an
-    // honest error bound sends it to the exact decision.
+    // fast path's proven error; its approximation falls on the right side,
+    // so whether the bound sends it to the exact decision is checked by
+    // FastPathLeavesValuesNearBreakpointsUndecided, not here.
     0x1.0000000000003p+0,
     0x1.0000000000003p+400,
 };
