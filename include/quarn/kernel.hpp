@@ -15,6 +15,7 @@
 #include "quarn/kernel/panic.hpp"
 #include "quarn/kernel/pgl4.hpp"
 #include "quarn/kernel/simd_vec4.hpp"
+#include "quarn/kernel/transforms.hpp"
 
 /// @namespace quarn_kernel
 /// A bit-exact kernel for real projective 3-space: points (HomVec4),

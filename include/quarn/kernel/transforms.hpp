@@ -1,0 +1,180 @@
+/// @file
+/// The transforms people build every day: rotations about the axes and about
+/// any axis, quaternions, Euler angles, perspective, frustum and orthographic
+/// projections, the look-at view, and composing an affine transform from (or
+/// taking it apart into) translation, rotation and scale.
+///
+/// Conventions, shared with glm and gl-matrix: points are column vectors,
+/// view space is right-handed with the camera looking down -z, and a
+/// rotation by a positive angle turns counter-clockwise when seen from the
+/// positive end of its axis (the right-hand rule).
+///
+/// Every builder is a fixed sequence of IEEE operations, each rounded on its
+/// own, and of quarn's correctly rounded sine, cosine and arc cosine
+/// (quarn_kernel::cr): the same bits on every compiler, flag set, processor
+/// and language. Every NaN in a result is the canonical quiet NaN.
+/// docs/transforms.md has the formulas, their operation order and the largest
+/// error of each entry against the exact value.
+#pragma once
+
+#include <cstdint>
+
+#include "quarn/config.hpp"
+#include "quarn/kernel/pgl4.hpp"
+
+namespace quarn_kernel {
+
+// ---- Rotations --------------------------------------------------------------
+
+/// Rotation about the x axis (the y axis turns towards z).
+/// @param angle  radians; any double (NaN or inf gives NaN elements).
+/// @return       rows (1, 0, 0, 0), (0, c, -s, 0), (0, s, c, 0), (0, 0, 0, 1)
+///               with c, s from one cr::sincos(angle).
+[[nodiscard]] PGL4 pglRotateX(double angle) noexcept;
+
+/// Rotation about the y axis (the z axis turns towards x).
+/// @param angle  radians; any double (NaN or inf gives NaN elements).
+/// @return       rows (c, 0, s, 0), (0, 1, 0, 0), (-s, 0, c, 0), (0, 0, 0, 1)
+///               with c, s from one cr::sincos(angle).
+[[nodiscard]] PGL4 pglRotateY(double angle) noexcept;
+
+/// Rotation by angle about the axis (ax, ay, az) through the origin, the
+/// right-hand rule about the axis as given (its length does not matter: it is
+/// normalised inside).
+/// @return  the rotation; the identity when the axis's length is below 1e-15
+///          (no axis, no rotation); NaN elements when an argument is NaN or
+///          infinite.
+[[nodiscard]] PGL4 pglRotateAxis(double ax, double ay, double az, double angle) noexcept;
+
+// ---- Quaternions --------------------------------------------------------------
+
+/// A quaternion w + x i + y j + z k, scalar first: the order of glm's
+/// glm::quat(w, x, y, z) and Eigen's Quaterniond(w, x, y, z). scipy's
+/// Rotation.as_quat() and gl-matrix's quat are scalar last, (x, y, z, w).
+struct QuaternionWXYZ {
+  double w;  ///< the scalar part, cos(angle / 2) for a unit quaternion
+  double x;  ///< the vector part, sin(angle / 2) times the unit axis
+  double y;
+  double z;
+};
+
+/// The rotation of the quaternion (w, x, y, z) after normalising it: any
+/// non-zero quaternion, q and -q giving the same matrix.
+/// @return  the rotation; the identity when |q| is below 1e-15; NaN elements
+///          when a component is NaN or infinite.
+[[nodiscard]] PGL4 pglFromQuaternion(double w, double x, double y, double z) noexcept;
+
+/// The unit quaternion of the rotation in the upper-left 3x3 block of m
+/// (the rest of m is ignored), with w >= 0; when w is 0, the first non-zero
+/// of x, y, z is positive. For a block that is not a rotation, the quaternion
+/// of the nearest rotation in the sense of the method documented in
+/// docs/transforms.md; canonical NaNs when an element of the block is NaN or
+/// infinite.
+[[nodiscard]] QuaternionWXYZ quaternionFromRotation(const PGL4& m) noexcept;
+
+/// Spherical linear interpolation along the shorter arc from a (t = 0) to b
+/// (t = 1), both normalised first; the result is a unit quaternion.
+/// @return  a's normalised form when a and b give the same rotation; canonical
+///          NaNs when a component or t is NaN or infinite, or when a or b has
+///          length below 1e-15.
+[[nodiscard]] QuaternionWXYZ quaternionSlerp(QuaternionWXYZ a, QuaternionWXYZ b,
+                                             double t) noexcept;
+
+// ---- Euler angles ---------------------------------------------------------------
+
+/// Three angles, in radians, in the order of the function's name.
+struct EulerAngles {
+  double first;
+  double second;
+  double third;
+};
+
+/// Intrinsic z-y'-x'' angles (yaw, pitch, roll): R = Rz(yaw) Ry(pitch) Rx(roll),
+/// scipy's Rotation.from_euler("ZYX", [yaw, pitch, roll]).
+[[nodiscard]] PGL4 pglEulerZYXIntrinsic(double yaw, double pitch, double roll) noexcept;
+
+/// Extrinsic z, y, x angles (about the fixed axes, z first):
+/// R = Rx(c) Ry(b) Rz(a), scipy's Rotation.from_euler("zyx", [a, b, c]).
+[[nodiscard]] PGL4 pglEulerZYXExtrinsic(double a, double b, double c) noexcept;
+
+/// The angles of pglEulerZYXIntrinsic for the rotation in m's upper-left 3x3
+/// block, as scipy's as_euler("ZYX"): first and third in [-pi, pi], second in
+/// [-pi/2, pi/2]; in gimbal lock (second = +-pi/2) the third angle is 0.
+[[nodiscard]] EulerAngles eulerZYXIntrinsic(const PGL4& m) noexcept;
+
+/// The angles of pglEulerZYXExtrinsic, as scipy's as_euler("zyx").
+[[nodiscard]] EulerAngles eulerZYXExtrinsic(const PGL4& m) noexcept;
+
+// ---- Projections ------------------------------------------------------------------
+//
+// Right-handed view space, the camera looking down -z; near and far are
+// distances in front of the camera. The ...ZO forms map depth to [0, 1]
+// (Vulkan, WebGPU, Direct3D, Metal), the others to [-1, 1] (OpenGL, WebGL).
+// Degenerate parameters (listed in docs/transforms.md: NaN, a zero width,
+// height or depth, fovy outside (0, pi), aspect 0, near <= 0 for the
+// perspective ones) give a matrix of canonical NaNs.
+
+/// glm::perspectiveRH_NO: fovy the full vertical field of view in radians,
+/// aspect width / height; far may be +inf (the infinite far plane).
+[[nodiscard]] PGL4 pglPerspective(double fovy, double aspect, double near, double far) noexcept;
+
+/// glm::perspectiveRH_ZO; far may be +inf.
+[[nodiscard]] PGL4 pglPerspectiveZO(double fovy, double aspect, double near, double far) noexcept;
+
+/// glm::frustumRH_NO: the view volume's near rectangle and depths; far may be
+/// +inf.
+[[nodiscard]] PGL4 pglFrustum(double left, double right, double bottom, double top, double near,
+                              double far) noexcept;
+
+/// glm::frustumRH_ZO; far may be +inf.
+[[nodiscard]] PGL4 pglFrustumZO(double left, double right, double bottom, double top, double near,
+                                double far) noexcept;
+
+/// glm::orthoRH_NO.
+[[nodiscard]] PGL4 pglOrthographic(double left, double right, double bottom, double top,
+                                   double near, double far) noexcept;
+
+/// glm::orthoRH_ZO.
+[[nodiscard]] PGL4 pglOrthographicZO(double left, double right, double bottom, double top,
+                                     double near, double far) noexcept;
+
+/// The view matrix of a camera at eye looking at center with up roughly up,
+/// as gluLookAt and glm::lookAtRH: world to view space, eye to the origin,
+/// the viewing direction to -z.
+/// @return  the view matrix; canonical NaNs when eye = center, when up is
+///          parallel to the viewing direction (lengths below 1e-15), or when
+///          an argument is NaN or infinite.
+[[nodiscard]] PGL4 pglLookAt(double eye_x, double eye_y, double eye_z, double center_x,
+                             double center_y, double center_z, double up_x, double up_y,
+                             double up_z) noexcept;
+
+// ---- Translation, rotation and scale ---------------------------------------------
+
+/// T R S: scale by (sx, sy, sz) first, then rotate by q (normalised as in
+/// pglFromQuaternion), then translate by (tx, ty, tz).
+[[nodiscard]] PGL4 pglCompose(double tx, double ty, double tz, QuaternionWXYZ rotation, double sx,
+                              double sy, double sz) noexcept;
+
+/// What decomposeAffine() found.
+enum class TrsStatus : std::uint8_t {
+  trs = 0,         ///< m is T R S up to rounding: pglCompose gives it back
+  sheared = 1,     ///< affine with shear: see docs/transforms.md for the parts
+  projective = 2,  ///< row 3 is not (0, 0, 0, w) with w != 0: nothing decomposed
+  singular = 3,    ///< the 3x3 block is singular: nothing decomposed
+  nonfinite = 4,   ///< an element is NaN or infinite: nothing decomposed
+};
+
+/// An affine transform's translation, rotation and scale.
+struct TrsDecomposition {
+  double tx, ty, tz;        ///< the translation
+  QuaternionWXYZ rotation;  ///< the rotation, as quaternionFromRotation gives it
+  double sx, sy, sz;        ///< the scale factors; negative when det < 0
+  TrsStatus status;         ///< trs, or why the parts are not m's
+};
+
+/// Takes an affine transform apart into T R S (the inverse of pglCompose).
+/// When status is projective, singular or nonfinite every number is the
+/// canonical NaN.
+[[nodiscard]] TrsDecomposition decomposeAffine(const PGL4& m) noexcept;
+
+}  // namespace quarn_kernel
