@@ -13,13 +13,15 @@
 #include "quarn/version.hpp"
 
 // MSVC reports the language in _MSVC_LANG unless /Zc:__cplusplus is given.
-// The message is the name of a header that cannot exist: a missing include is
-// fatal, so the compiler stops at once with this one error instead of going on
-// into the headers' C++20 code. The #error after it serves tools that skip
-// missing includes.
+// Every other public header holds its code inside #if
+// QUARN_LANGUAGE_SUPPORTED, so that in an older mode this #error is the one
+// error quarn's headers give, not the first of a cascade from their C++20
+// code.
 #if __cplusplus <= 201703L && (!defined(_MSVC_LANG) || _MSVC_LANG <= 201703L)
-#include "quarn requires C++20: compile with -std=c++20 or newer"
 #error "quarn requires C++20: compile with -std=c++20 or newer"
+#define QUARN_LANGUAGE_SUPPORTED 0
+#else
+#define QUARN_LANGUAGE_SUPPORTED 1
 #endif
 
 #if defined(__FAST_MATH__)

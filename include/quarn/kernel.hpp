@@ -4,6 +4,7 @@
 #pragma once
 
 #include "quarn/config.hpp"
+#if QUARN_LANGUAGE_SUPPORTED
 #include "quarn/kernel/batch.hpp"
 #include "quarn/kernel/distance.hpp"
 #include "quarn/kernel/elementary.hpp"
@@ -46,3 +47,5 @@
 /// - The only way to stop is a caller error that no result can express (an
 ///   index out of range, mismatched batch spans); it goes through the panic
 ///   handler, see setPanicHandler().
+
+#endif  // QUARN_LANGUAGE_SUPPORTED

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "quarn/config.hpp"
+#if QUARN_LANGUAGE_SUPPORTED
 #include "quarn/scale/field_functions.hpp"
 #include "quarn/scale/planet_scale.hpp"
 
@@ -18,3 +19,5 @@
 /// fused multiply-add; cosine, arc cosine and arc tangent are the correctly
 /// rounded ones of quarn_kernel::cr), defined fallbacks instead of errors. Distances are in metres;
 /// nullFluidDensity() takes degrees and orderChaosAngle() returns degrees.
+
+#endif  // QUARN_LANGUAGE_SUPPORTED

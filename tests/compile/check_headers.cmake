@@ -2,7 +2,8 @@
 # - compiles as C++20 without a warning (it includes all it needs), and
 # - compiled as C++17, fails with exactly one error, the library's own naming
 #   C++20, not with whatever its code trips over as well (version.hpp, which
-#   holds nothing but macros, is usable in any language mode).
+#   holds nothing but macros, is usable in any language mode), and nothing
+#   after it that would mislead (such as a missing file).
 # Run as: cmake -DCXX=<compiler> -DINCLUDE_DIR=<include> -DWORK_DIR=<dir> -P check_headers.cmake
 file(GLOB_RECURSE headers RELATIVE ${INCLUDE_DIR} ${INCLUDE_DIR}/quarn/*.hpp)
 list(LENGTH headers count)
@@ -35,7 +36,8 @@ foreach(header IN LISTS headers)
   list(LENGTH errors error_count)
   if(status EQUAL 0)
     string(APPEND problems "${header} compiles as C++17\n")
-  elseif(NOT error_count EQUAL 1 OR NOT errors MATCHES "quarn requires C\\+\\+20")
+  elseif(NOT error_count EQUAL 1 OR NOT errors MATCHES "quarn requires C\\+\\+20"
+         OR errors MATCHES "No such file|not found")
     string(APPEND problems
       "${header} as C++17: not exactly one error, the one naming C++20:\n${out}\n")
   endif()

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "quarn/config.hpp"
+#if QUARN_LANGUAGE_SUPPORTED
 #include "quarn/kernel/canonical_nan.hpp"
 #include "quarn/kernel/pgl4.hpp"
 
@@ -324,3 +325,5 @@ constexpr PGL4 PGL4::closedFormInverse() const noexcept {
 }
 
 }  // namespace quarn_kernel
+
+#endif  // QUARN_LANGUAGE_SUPPORTED

@@ -31,6 +31,7 @@
 #include <span>
 
 #include "quarn/config.hpp"
+#if QUARN_LANGUAGE_SUPPORTED
 #include "quarn/kernel/hom_vec4.hpp"
 #include "quarn/kernel/pgl4.hpp"
 
@@ -101,3 +102,5 @@ void fsDistanceVia(BatchPath path, std::span<const HomVec4> a, std::span<const H
 
 }  // namespace detail
 }  // namespace quarn_kernel
+
+#endif  // QUARN_LANGUAGE_SUPPORTED

@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "quarn/config.hpp"
+#if QUARN_LANGUAGE_SUPPORTED
 
 namespace quarn_kernel::detail {
 
@@ -26,3 +27,5 @@ template <typename To, typename From>
 }
 
 }  // namespace quarn_kernel::detail
+
+#endif  // QUARN_LANGUAGE_SUPPORTED

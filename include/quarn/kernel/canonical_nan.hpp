@@ -20,6 +20,7 @@
 #include <type_traits>
 
 #include "quarn/config.hpp"
+#if QUARN_LANGUAGE_SUPPORTED
 #include "quarn/kernel/bit_cast.hpp"
 
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__SSE2__)
@@ -189,3 +190,5 @@ template <std::size_t n>
 }
 
 }  // namespace quarn_kernel::detail
+
+#endif  // QUARN_LANGUAGE_SUPPORTED

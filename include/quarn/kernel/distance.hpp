@@ -4,6 +4,7 @@
 #pragma once
 
 #include "quarn/config.hpp"
+#if QUARN_LANGUAGE_SUPPORTED
 #include "quarn/kernel/hom_vec4.hpp"
 
 namespace quarn_kernel {
@@ -62,3 +63,5 @@ inline constexpr double R_ETERIA_KM = 5838.4;
 [[nodiscard]] double sFromW(double W, double R_meters) noexcept;
 
 }  // namespace quarn_kernel
+
+#endif  // QUARN_LANGUAGE_SUPPORTED

@@ -24,6 +24,7 @@
 #include <span>
 
 #include "quarn/config.hpp"
+#if QUARN_LANGUAGE_SUPPORTED
 #include "quarn/kernel/batch.hpp"
 #include "quarn/kernel/exact_filters.hpp"
 #include "quarn/kernel/hom_vec4.hpp"
@@ -144,3 +145,5 @@ void sideVia(quarn_kernel::detail::BatchPath path, HomVec4 plane, std::span<cons
 
 }  // namespace detail
 }  // namespace quarn_kernel::exact
+
+#endif  // QUARN_LANGUAGE_SUPPORTED

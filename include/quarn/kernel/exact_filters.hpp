@@ -45,6 +45,7 @@
 #endif
 
 #include "quarn/config.hpp"
+#if QUARN_LANGUAGE_SUPPORTED
 #include "quarn/kernel/hom_vec4.hpp"
 
 namespace quarn_kernel::exact::detail {
@@ -301,3 +302,5 @@ inline constexpr double dot_high = 0x1p+1000;
 }
 
 }  // namespace quarn_kernel::exact::detail
+
+#endif  // QUARN_LANGUAGE_SUPPORTED

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "quarn/config.hpp"
+#if QUARN_LANGUAGE_SUPPORTED
 
 namespace quarn_kernel {
 
@@ -35,3 +36,5 @@ namespace quarn_kernel {
 [[nodiscard]] bool floatingPointEnvironmentIsStandard() noexcept;
 
 }  // namespace quarn_kernel
+
+#endif  // QUARN_LANGUAGE_SUPPORTED

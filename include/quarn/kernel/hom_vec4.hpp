@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "quarn/config.hpp"
+#if QUARN_LANGUAGE_SUPPORTED
 #include "quarn/kernel/canonical_nan.hpp"
 #include "quarn/kernel/square_root.hpp"
 
@@ -231,3 +232,5 @@ inline HomVec4 HomVec4::normalize() const noexcept {
 }
 
 }  // namespace quarn_kernel
+
+#endif  // QUARN_LANGUAGE_SUPPORTED

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "quarn/config.hpp"
+#if QUARN_LANGUAGE_SUPPORTED
 
 namespace quarn_kernel {
 
@@ -32,3 +33,5 @@ namespace quarn_kernel {
 [[nodiscard]] double cordicInvSqrt(double x) noexcept;
 
 }  // namespace quarn_kernel
+
+#endif  // QUARN_LANGUAGE_SUPPORTED

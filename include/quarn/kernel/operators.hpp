@@ -4,6 +4,7 @@
 #pragma once
 
 #include "quarn/config.hpp"
+#if QUARN_LANGUAGE_SUPPORTED
 #include "quarn/kernel/pgl4.hpp"
 
 namespace quarn_kernel {
@@ -44,3 +45,5 @@ namespace quarn_kernel {
 [[nodiscard]] PGL4 deformedTensorProduct(PGL4 x, PGL4 y, double epsilon) noexcept;
 
 }  // namespace quarn_kernel
+
+#endif  // QUARN_LANGUAGE_SUPPORTED

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "quarn/config.hpp"
+#if QUARN_LANGUAGE_SUPPORTED
 
 namespace quarn_kernel {
 
@@ -37,3 +38,5 @@ PanicHandler setPanicHandler(PanicHandler handler) noexcept;
 [[noreturn]] void panicIndexOutOfBounds(std::size_t index, std::size_t len) noexcept;
 
 }  // namespace quarn_kernel
+
+#endif  // QUARN_LANGUAGE_SUPPORTED

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "quarn/config.hpp"
+#if QUARN_LANGUAGE_SUPPORTED
 #include "quarn/kernel/bit_cast.hpp"
 #include "quarn/kernel/canonical_nan.hpp"
 #include "quarn/kernel/hom_vec4.hpp"
@@ -676,3 +677,5 @@ consteval PGL4 pglFromHomogeneous(RowMajor4x4 m) {
 
 // PGL4::adjugate and PGL4::closedFormInverse, with their vector kernels.
 #include "quarn/kernel/adjugate.hpp"  // IWYU pragma: export
+
+#endif  // QUARN_LANGUAGE_SUPPORTED

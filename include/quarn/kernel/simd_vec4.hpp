@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "quarn/config.hpp"
+#if QUARN_LANGUAGE_SUPPORTED
 #include "quarn/kernel/canonical_nan.hpp"
 
 namespace quarn_kernel {
@@ -101,3 +102,5 @@ struct SimdVec4 {
 [[nodiscard]] SimdVec4 simdNormalize3(SimdVec4 v) noexcept;
 
 }  // namespace quarn_kernel
+
+#endif  // QUARN_LANGUAGE_SUPPORTED

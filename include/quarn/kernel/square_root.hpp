@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "quarn/config.hpp"
+#if QUARN_LANGUAGE_SUPPORTED
 
 #if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
 #include <emmintrin.h>
@@ -33,3 +34,5 @@ namespace quarn_kernel::detail {
 }
 
 }  // namespace quarn_kernel::detail
+
+#endif  // QUARN_LANGUAGE_SUPPORTED

@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "quarn/config.hpp"
+#if QUARN_LANGUAGE_SUPPORTED
 #include "quarn/kernel/pgl4.hpp"
 
 namespace quarn_kernel {
@@ -77,8 +78,7 @@ struct QuaternionWXYZ {
 /// @return  a's normalised form when a and b give the same rotation; canonical
 ///          NaNs when a component or t is NaN or infinite, or when a or b has
 ///          length below 1e-15.
-[[nodiscard]] QuaternionWXYZ quaternionSlerp(QuaternionWXYZ a, QuaternionWXYZ b,
-                                             double t) noexcept;
+[[nodiscard]] QuaternionWXYZ quaternionSlerp(QuaternionWXYZ a, QuaternionWXYZ b, double t) noexcept;
 
 // ---- Euler angles ---------------------------------------------------------------
 
@@ -178,3 +178,5 @@ struct TrsDecomposition {
 [[nodiscard]] TrsDecomposition decomposeAffine(const PGL4& m) noexcept;
 
 }  // namespace quarn_kernel
+
+#endif  // QUARN_LANGUAGE_SUPPORTED

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "quarn/config.hpp"
+#if QUARN_LANGUAGE_SUPPORTED
 #include "quarn/kernel/hom_vec4.hpp"
 
 namespace quarn_scale {
@@ -50,3 +51,5 @@ namespace quarn_scale {
 [[nodiscard]] double operationalTime(double c, double dI, double d_sigma) noexcept;
 
 }  // namespace quarn_scale
+
+#endif  // QUARN_LANGUAGE_SUPPORTED

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "quarn/config.hpp"
+#if QUARN_LANGUAGE_SUPPORTED
 
 namespace quarn_scale {
 
@@ -109,3 +110,5 @@ static_assert(PlanetScale::etheria().circumference ==
 static_assert(PlanetScale::transitAngle() == 3.1415926535897934e-10);
 
 }  // namespace quarn_scale
+
+#endif  // QUARN_LANGUAGE_SUPPORTED
