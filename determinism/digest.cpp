@@ -29,14 +29,23 @@ class Digest {
       hash_ *= 0x100000001b3ULL;
     }
   }
-  // Every NaN counts as one value: which operand's NaN payload and sign an
-  // operation passes on is not fixed by IEEE 754, and compilers may swap the
-  // operands of a commutative operation. All other bits count.
+  // A digest of every bit, NaN signs and payloads included: quarn makes every
+  // NaN it computes the canonical one, so NaN bits too must be the same on
+  // every target.
+  static Digest ofNaNBits() noexcept {
+    Digest d;
+    d.nan_bits_ = true;
+    return d;
+  }
+  // Otherwise every NaN counts as one value, so that a line that differs
+  // names a difference in the numbers, and the NaN bits lines name one in
+  // the NaNs.
   void add(double v) noexcept {
-    add(v != v ? std::uint64_t{0x7ff8000000000000} : bitCast<std::uint64_t>(v));
+    add(v != v && !nan_bits_ ? std::uint64_t{0x7ff8000000000000} : bitCast<std::uint64_t>(v));
   }
   void add(float v) noexcept {
-    add(v != v ? std::uint64_t{0x7fc00000} : std::uint64_t{bitCast<std::uint32_t>(v)});
+    add(v != v && !nan_bits_ ? std::uint64_t{0x7fc00000}
+                             : std::uint64_t{bitCast<std::uint32_t>(v)});
   }
   void add(bool v) noexcept { add(std::uint64_t{v ? 1U : 0U}); }
   // negative, zero, positive as 0, 1, 2.
@@ -72,6 +81,7 @@ class Digest {
 
  private:
   std::uint64_t hash_ = 0xcbf29ce484222325ULL;
+  bool nan_bits_ = false;
 };
 
 struct Inputs {
@@ -483,6 +493,45 @@ const std::vector<std::pair<std::string_view, Operation>>& operations() {
   return ops;
 }
 
+using ScalarOperation = void (*)(Digest&, const std::vector<double>&);
+
+// The correctly rounded functions on every scalar of the table, and atan2 on
+// pairs of them.
+const std::vector<std::pair<std::string_view, ScalarOperation>>& correctlyRounded() {
+  static const std::vector<std::pair<std::string_view, ScalarOperation>> ops{
+      {"NaN-bits.cr.cos/sin/sincos",
+       [](Digest& d, const std::vector<double>& xs) {
+         for (const double x : xs) {
+           const cr::SinCos sc = cr::sincos(x);
+           d.add(cr::cos(x));
+           d.add(cr::sin(x));
+           d.add(sc.sin);
+           d.add(sc.cos);
+         }
+       }},
+      {"NaN-bits.cr.acos",
+       [](Digest& d, const std::vector<double>& xs) {
+         for (const double x : xs) {
+           d.add(cr::acos(x));
+         }
+       }},
+      {"NaN-bits.cr.atan2",
+       [](Digest& d, const std::vector<double>& xs) {
+         pairs(xs, [&](double y, double x) {
+           d.add(cr::atan2(y, x));
+           d.add(cr::atan2(x, y));
+         });
+       }},
+      {"NaN-bits.cr.invFourthRoot",
+       [](Digest& d, const std::vector<double>& xs) {
+         for (const double x : xs) {
+           d.add(cr::invFourthRoot(x));
+         }
+       }},
+  };
+  return ops;
+}
+
 }  // namespace
 
 namespace quarn_determinism {
@@ -494,6 +543,22 @@ std::vector<DigestLine> digestLines() {
   for (const auto& [name, op] : operations()) {
     Digest one;
     op(one, in);
+    all.add(one.value());
+    lines.push_back({name, one.value()});
+  }
+  // Every operation again, its NaN bits counted too: one line for the
+  // kernel and the model, and one for each correctly rounded function on the
+  // scalar table (NaNs with payloads, signalling NaNs, infinities and
+  // arguments outside the domain among them).
+  Digest nan_bits = Digest::ofNaNBits();
+  for (const auto& [name, op] : operations()) {
+    op(nan_bits, in);
+  }
+  all.add(nan_bits.value());
+  lines.push_back({"NaN-bits.all-operations", nan_bits.value()});
+  for (const auto& [name, f] : correctlyRounded()) {
+    Digest one = Digest::ofNaNBits();
+    f(one, in.scalars);
     all.add(one.value());
     lines.push_back({name, one.value()});
   }

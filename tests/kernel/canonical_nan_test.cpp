@@ -192,6 +192,34 @@ TEST(CanonicalNaN, ClosedFormInverseOnEveryPath) {
   }
 }
 
+// The correctly rounded functions: invalid arguments (acos(2), cos(inf),
+// x^(-1/4) of a negative number) and NaN arguments of either sign, quiet or
+// signalling, with or without a payload, all give the canonical NaN; the
+// arguments' bits do not pass on.
+TEST(CanonicalNaN, CorrectlyRoundedFunctions) {
+  namespace cr = quarn_kernel::cr;
+  NaNCheck cos{"cr::cos"};
+  NaNCheck sin{"cr::sin"};
+  NaNCheck sincos{"cr::sincos"};
+  NaNCheck acos{"cr::acos"};
+  NaNCheck atan2{"cr::atan2"};
+  NaNCheck inv_fourth_root{"cr::invFourthRoot"};
+  std::vector<double> args = nanMakers();
+  args.insert(args.end(), {2.0, -1.0000000000000002, -1e-300});
+  for (const double x : args) {
+    cos(cr::cos(x));
+    sin(cr::sin(x));
+    const cr::SinCos sc = cr::sincos(x);
+    sincos(sc.sin);
+    sincos(sc.cos);
+    acos(cr::acos(x));
+    inv_fourth_root(cr::invFourthRoot(x));
+    for (const double y : args) {
+      atan2(cr::atan2(y, x));
+    }
+  }
+}
+
 TEST(CanonicalNaN, ScalarFunctionsAndThePlanetModel) {
   NaNCheck rotate{"pglRotateZ"};
   NaNCheck w_from{"wFromDistance"};

@@ -22,10 +22,10 @@ inline bool strayNaN(double v) {
   return v != v && std::bit_cast<std::uint64_t>(v) != 0x7ff8000000000000;
 }
 
-// The same bit pattern, or NaN on both sides: for the correctly rounded
-// functions of quarn_kernel::cr, which return the NaN that their arithmetic
-// forms (IEEE 754 leaves its sign and payload to the processor). The kernel's
-// operations make such a NaN canonical; compare their results with sameBits.
+// The same bit pattern, or NaN on both sides: for comparing with a reference
+// whose NaNs are those its arithmetic forms (IEEE 754 leaves their sign and
+// payload to the processor). quarn's own results, whose NaNs are canonical,
+// compare with sameBits.
 inline bool sameResult(double a, double b) {
   return (a != a && b != b) || sameBits(a, b);
 }

@@ -27,12 +27,16 @@
 /// figures.
 ///
 /// Special values are those of C's cos, sin, acos, atan2 and pow (Annex F),
-/// constants such as pi rounded in the caller's direction. The floating-point
+/// constants such as pi rounded in the caller's direction. Every NaN result,
+/// of an invalid argument (acos(2), cos(inf)) or of a NaN argument, is the
+/// canonical quiet NaN 0x7ff8000000000000: a NaN argument's sign and payload
+/// are not passed on, since processors differ in whether they keep them. The floating-point
 /// exception flags are not part of the contract. Flush-to-zero and
 /// denormals-are-zero are not IEEE arithmetic and are not supported.
 #pragma once
 
 #include "quarn/config.hpp"
+#if QUARN_LANGUAGE_SUPPORTED
 
 namespace quarn_kernel::cr {
 
@@ -101,3 +105,5 @@ struct SinCos {
 [[nodiscard]] double invFourthRoot(double x) noexcept;
 
 }  // namespace quarn_kernel::cr
+
+#endif  // QUARN_LANGUAGE_SUPPORTED

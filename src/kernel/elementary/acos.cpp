@@ -243,7 +243,7 @@ QUARN_CR_INLINE double acosImpl(double x, Rounding rounding) noexcept {
     if (ax == 1.0) {
       return x > 0.0 ? 0.0 : rounding.beside(pi.hi, true);
     }
-    return (x - x) / (x - x);  // NaN outside [-1, 1] and for NaN
+    return detail::quietNaN();  // outside [-1, 1], and NaN
   }
   const bool negative = x < 0.0;
   double result = 0.0;

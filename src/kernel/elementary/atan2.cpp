@@ -155,7 +155,7 @@ double scaled(double v, int k) noexcept {
 template <class Rounding>
 [[gnu::noinline]] double atan2Rare(double y, double x, Rounding rounding) noexcept {
   if (x != x || y != y) {
-    return x + y;
+    return detail::quietNaN();
   }
   const bool y_negative = detail::signBit(y);
   const bool x_negative = detail::signBit(x);

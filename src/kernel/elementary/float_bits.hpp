@@ -6,6 +6,7 @@
 
 #include "kernel/elementary/fma_dispatch.hpp"
 #include "quarn/kernel/bit_cast.hpp"
+#include "quarn/kernel/canonical_nan.hpp"
 
 namespace quarn_kernel::cr::detail {
 
@@ -38,6 +39,14 @@ namespace quarn_kernel::cr::detail {
 [[nodiscard]] QUARN_CR_INLINE constexpr double withSignOf(double magnitude_value,
                                                           bool negative) noexcept {
   return negative ? -magnitude_value : magnitude_value;
+}
+
+// The result of every NaN case: the canonical quiet NaN, whatever the
+// argument's payload and whatever NaN the processor's arithmetic would make
+// (x86 makes 0xfff8..., ARM and RISC-V 0x7ff8..., and only some pass a
+// payload on).
+[[nodiscard]] QUARN_CR_INLINE constexpr double quietNaN() noexcept {
+  return fromBits(quarn_kernel::detail::canonical_nan_bits);
 }
 
 }  // namespace quarn_kernel::cr::detail

@@ -211,7 +211,7 @@ QUARN_CR_INLINE double invFourthRootRest(double x, Rounding rounding) noexcept {
     if (detail::magnitude(x) == detail::fromBits(0x7ff0000000000000ULL)) {
       return 0.0;
     }
-    return (x - x) / (x - x);
+    return detail::quietNaN();
   }
   // Scale to s in [1, 16): x = s 2^(4k).
   double v = x;

@@ -205,7 +205,7 @@ QUARN_CR_INLINE double sinImpl(double x, Rounding rounding) noexcept {
     return x;
   }
   if (!finite(ax)) {
-    return x - x;  // NaN for NaN and infinities
+    return detail::quietNaN();  // NaN and infinities
   }
   const detail::ReducedArgument red = reduce<Fma>(ax);
   double result = 0.0;
@@ -227,7 +227,7 @@ QUARN_CR_INLINE double cosImpl(double x, Rounding rounding) noexcept {
     return 1.0;
   }
   if (!finite(ax)) {
-    return x - x;
+    return detail::quietNaN();
   }
   const detail::ReducedArgument red = reduce<Fma>(ax);
   double result = 0.0;
@@ -247,7 +247,7 @@ QUARN_CR_INLINE SinCos sincosImpl(double x, Rounding rounding) noexcept {
     return {x, 1.0};
   }
   if (!finite(ax)) {
-    return {x - x, x - x};
+    return {detail::quietNaN(), detail::quietNaN()};
   }
   const detail::ReducedArgument red = reduce<Fma>(ax);
   SinCos out{};
