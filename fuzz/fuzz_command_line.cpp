@@ -1,6 +1,7 @@
 // Fuzzes the runner's command-line parser on arbitrary argument vectors (the
 // input split at NUL bytes). Invariant: an argument list is accepted exactly
-// when every argument is "--listen=-", begins with "--cache-dir", or is
+// when every argument is "--listen=-", is "--cache-dir=" followed by a
+// non-empty directory, or is
 // "--seed=" followed by an unsigned 32-bit number in one of the accepted
 // forms; the seed is the last one given; otherwise the error names the first
 // bad argument's kind. The oracle below is a separate, plain reading of those
@@ -95,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       }
       expected_seed = *seed;
-    } else if (arg.starts_with("--cache-dir")) {
+    } else if (arg.starts_with("--cache-dir=") && arg.size() > 12) {
       // accepted, no effect
     } else {
       expected_error = CommandLineError::unrecognized_argument;

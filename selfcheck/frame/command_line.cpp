@@ -7,7 +7,7 @@ namespace {
 
 constexpr std::string_view listen_arg = "--listen=-";
 constexpr std::string_view seed_prefix = "--seed=";
-constexpr std::string_view cache_dir_prefix = "--cache-dir";
+constexpr std::string_view cache_dir_prefix = "--cache-dir=";
 
 // The value of `c` as a digit of `base`, or `base` itself when it is none.
 unsigned digitValue(char c, unsigned base) noexcept {
@@ -88,8 +88,10 @@ ParsedCommandLine parseCommandLine(std::span<const char* const> args) noexcept {
         return parsed;
       }
       parsed.options.seed = *seed;
-    } else if (arg.starts_with(cache_dir_prefix)) {
-      // The build driver passes its cache; nothing here is cached.
+    } else if (arg.starts_with(cache_dir_prefix) && arg.size() > cache_dir_prefix.size()) {
+      // The build driver passes its cache directory; nothing here is cached.
+      // Only the option with a directory: "--cache-dirty", a bare
+      // "--cache-dir" or one with no directory after "=" is a mistake.
     } else {
       parsed.error = CommandLineError::unrecognized_argument;
       return parsed;

@@ -218,7 +218,7 @@ TEST(FrameRunner, BadCommandLineStopsBeforeAnyCheck) {
 
 TEST(FrameRunner, SeedReachesTheChecksAndTheLastOneWins) {
   const ChildResult with_seed =
-      runFixture("seed", {"--seed=1", "--cache-dir=/tmp/none", "--seed=0x2a", "--cache-dir"});
+      runFixture("seed", {"--seed=1", "--cache-dir=/tmp/none", "--seed=0x2a"});
   EXPECT_EQ(with_seed.err, "1/1 quarn_kernel.test.Fixture: seed is 42...OK\nAll 1 tests passed.\n");
   EXPECT_EQ(with_seed.exit_code, 0);
 
