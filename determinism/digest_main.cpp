@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <quarn/kernel/float_environment.hpp>
 
+#include "common/checked_output.hpp"
 #include "digest.hpp"
 
 int main() {
@@ -18,5 +19,5 @@ int main() {
     std::printf("%-44.*s %016llx\n", static_cast<int>(line.name.size()), line.name.data(),
                 static_cast<unsigned long long>(line.value));
   }
-  return 0;
+  return quarn_common::finishOutput("quarn-digest", 0);
 }

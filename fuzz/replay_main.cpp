@@ -10,6 +10,8 @@
 #include <iterator>
 #include <vector>
 
+#include "common/checked_output.hpp"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
@@ -43,5 +45,5 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("replayed %zu inputs\n", count);
-  return 0;
+  return quarn_common::finishOutput("quarn-fuzz-replay", 0);
 }

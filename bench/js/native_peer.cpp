@@ -78,5 +78,9 @@ int main(int argc, char** argv) {
     ms = bestMs(repeats, [&] { quarn_kernel::detail::fsDistanceVia(path, a, b, distances); });
     line("fsDistance", ms, distances.data(), n * sizeof(double));
   }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    std::fputs("quarn-js-native-peer: cannot write the output\n", stderr);
+    return 1;
+  }
   return 0;
 }

@@ -15,6 +15,11 @@ int main() {
   const double w = planet.wFromDistance(1000000.0);
   std::printf("W at 1000 km: %.17g, back: %.6f m\n", w, planet.distanceFromW(w));
 
+  // Output that could not be written (a full disk) is a failure.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    std::fputs("consumer: cannot write the output\n", stderr);
+    return 1;
+  }
   // The point (12, 24, 36) is the same projective point as p.
   return p.isSamePoint(HomVec4::init(12.0, 24.0, 36.0, 1.0), 1e-12) ? 0 : 1;
 }

@@ -54,5 +54,10 @@ int main() {
   std::printf("operationalTime(2, 3, 4) = %g, with d_sigma = 0: %g\n",
               quarn_scale::operationalTime(2.0, 3.0, 4.0),
               quarn_scale::operationalTime(2.0, 3.0, 0.0));
+  // Output that could not be written (a full disk) is a failure.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    std::fputs("planet: cannot write the output\n", stderr);
+    return 1;
+  }
   return same ? 0 : 1;
 }

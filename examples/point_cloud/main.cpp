@@ -80,5 +80,10 @@ int main() {
     }
   }
   std::printf("batch and scalar results agree bit for bit\n");
+  // Output that could not be written (a full disk) is a failure.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    std::fputs("point_cloud: cannot write the output\n", stderr);
+    return 1;
+  }
   return 0;
 }

@@ -3,9 +3,10 @@
 #include <cstdio>
 
 #include "cloud_digest.hpp"
+#include "common/checked_output.hpp"
 
 int main() {
   std::printf("%016llx\n",
               static_cast<unsigned long long>(quarn_web_example::rotatedCloudDigest()));
-  return 0;
+  return quarn_common::finishOutput("quarn-cloud-digest", 0);
 }

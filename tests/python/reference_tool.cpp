@@ -337,5 +337,10 @@ int main() {
     op.run(request, reply);
     std::cout << reply.text() << '\n';
   }
+  // A reply that could not be written is a failure, not a success.
+  if (!std::cout.flush()) {
+    std::cerr << "quarn-python-reference: cannot write the output\n";
+    return 1;
+  }
   return 0;
 }

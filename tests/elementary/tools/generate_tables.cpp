@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/checked_output.hpp"
 #include "kernel/elementary/tables.hpp"
 
 namespace {
@@ -317,5 +318,5 @@ int main() {
 
   std::printf("}  // namespace quarn_kernel::cr::detail\n");
   mpfr_clears(pi, v, static_cast<mpfr_ptr>(nullptr));
-  return 0;
+  return quarn_common::finishOutput("quarn-elementary-tables", 0);
 }

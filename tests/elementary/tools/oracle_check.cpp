@@ -35,6 +35,7 @@
 #include "../calls.hpp"
 #include "../directions.hpp"
 #include "../mpfr_oracle.hpp"
+#include "common/checked_output.hpp"
 
 namespace {
 
@@ -287,5 +288,5 @@ int main(int argc, char** argv) {
       all_good = all_good && total.misrounded_count == 0;
     }
   }
-  return all_good ? 0 : 1;
+  return quarn_common::finishOutput("quarn-elementary-check", all_good ? 0 : 1);
 }

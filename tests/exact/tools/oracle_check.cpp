@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/checked_output.hpp"
 #include "support/predicate_cases.hpp"
 #include "support/rational_oracle.hpp"
 #include "support/rounding_direction.hpp"
@@ -184,5 +185,5 @@ int main(int argc, char** argv) {
       "samePoint under four rounding directions, %llu mismatches, %.1f s\n",
       static_cast<unsigned long long>(blocks * block),
       static_cast<unsigned long long>(mismatches.load()), seconds);
-  return mismatches.load() == 0 ? 0 : 1;
+  return quarn_common::finishOutput("quarn-predicates-check", mismatches.load() == 0 ? 0 : 1);
 }
