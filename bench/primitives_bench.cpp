@@ -226,6 +226,47 @@ void compare(const std::string& operation, const Q& quarn, const Peers&... peers
   (addPeer(operation, peers, {sameAs(operation, quarn, peers)}), ...);
 }
 
+// ---- What canonical NaNs cost ---------------------------------------------------
+//
+// The operations whose every NaN result is made the canonical quiet NaN,
+// beside the same code with NaNs passed through as the arithmetic makes them:
+// benchmark-only forms, registered as "<operation>PassingNaNs/quarn", which
+// scripts/bench-report.py sets beside the real ones. det, dot and mul are the
+// real kernels without their test; normalize repeats the real code without
+// its test.
+
+HomVec4 normalizePassingNaNs(HomVec4 v) noexcept {
+  const double n = detail::squareRoot(detail::dotSum(v, v));
+  if (n < 1e-15) {
+    return {0.0, 0.0, 0.0, 1.0};
+  }
+#if QUARN_KERNEL_VECTORS
+  HomVec4 result;
+  const detail::F64x2 nn{n, n};
+  *reinterpret_cast<detail::F64x2*>(&result.x) = *reinterpret_cast<const detail::F64x2*>(&v.x) / nn;
+  *reinterpret_cast<detail::F64x2*>(&result.z) = *reinterpret_cast<const detail::F64x2*>(&v.z) / nn;
+  return result;
+#else
+  return {v.x / n, v.y / n, v.z / n, v.w / n};
+#endif
+}
+
+PGL4 mulPassingNaNs(const PGL4& a, const PGL4& b) noexcept {
+#if QUARN_KERNEL_VECTORS
+  return detail::mulVectors<false>(a, b);
+#else
+  return PGL4::mul(a, b);
+#endif
+}
+
+double detPassingNaNs(const PGL4& m) noexcept {
+#if QUARN_KERNEL_VECTORS && defined(__AVX512F__)
+  return detail::detVectors(m);
+#else
+  return detail::detExpansion(m);
+#endif
+}
+
 // Iterations the inverse takes on `m`, as inverseReport counts them.
 double meanInverseIterations() {
   double total = 0.0;
@@ -331,6 +372,18 @@ void registerAll() {
   addPeer("inverse", glm_inverse,
           {sameAs("inverse", newton_schulz, glm_inverse),
            sameAs("closedFormInverse", closed_form, glm_inverse)});
+
+  addTimed("normalizePassingNaNs/quarn",
+           form("quarn", &P::points, &P::points,
+                [](HomVec4 a, HomVec4) { return normalizePassingNaNs(a); }));
+  addTimed("dotPassingNaNs/quarn", form("quarn", &P::points, &P::points,
+                                        [](HomVec4 a, HomVec4 b) { return detail::dotSum(a, b); }));
+  addTimed("mulPassingNaNs/quarn",
+           form("quarn", &P::matrices, &P::matrices,
+                [](const PGL4& a, const PGL4& b) { return mulPassingNaNs(a, b); }));
+  addTimed("detPassingNaNs/quarn",
+           form("quarn", &P::matrices, &P::matrices,
+                [](const PGL4& a, const PGL4&) { return detPassingNaNs(a); }));
 
   compare(
       "fsDistance",

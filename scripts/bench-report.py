@@ -49,7 +49,11 @@ PRIMITIVES = [
 ]
 PEERS = [("eigen", "Eigen"), ("glm", "glm")]
 # quarn against itself: (numerator, denominator, target)
-OWN_RATIOS = [("inverseReport", "inverse", 1.05), ("inverse", "mul", 35.0)]
+OWN_RATIOS = [("inverseReport", "inverse", 1.05), ("inverse", "mul", 35.0),
+              # Canonical NaNs at no cost: each operation beside its own code
+              # with NaNs passed through (benchmark-only forms).
+              ("det", "detPassingNaNs", 1.0), ("dot", "dotPassingNaNs", 1.0),
+              ("normalize", "normalizePassingNaNs", 1.0), ("mul", "mulPassingNaNs", 1.0)]
 BATCH_OPS = ["apply", "normalize", "cartesian3", "fsDistance"]
 BATCH_TARGET_POINTS = 4 * 1024 * 1024
 BATCH_TARGET = 0.8  # batch apply bandwidth / memcpy bandwidth

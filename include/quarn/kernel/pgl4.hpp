@@ -29,6 +29,9 @@ namespace detail {
 // Determinant of the 3x3 matrix left when row r and column c are struck out.
 [[nodiscard]] constexpr double minor3(const PGL4& m, std::size_t r, std::size_t c) noexcept;
 
+// PGL4::det's cofactor expansion, its NaNs as the arithmetic makes them.
+[[nodiscard]] constexpr double detExpansion(const PGL4& m) noexcept;
+
 // The iteration of PGL4::inverse as plain loops: the last iterate, M_reg times
 // it, and the number of iterations run.
 struct NewtonSchulzState;
@@ -38,6 +41,9 @@ struct NewtonSchulzState;
 #if QUARN_KERNEL_VECTORS
 // The run-time forms of PGL4::apply, mul and transpose, defined below.
 [[nodiscard, gnu::always_inline]] inline HomVec4 applyVectors(const PGL4& m, HomVec4 v) noexcept;
+// canonical_nans false leaves NaNs as the arithmetic makes them: only for the
+// benchmark that measures what the canonical ones cost.
+template <bool canonical_nans = true>
 [[nodiscard, gnu::always_inline]] inline PGL4 mulVectors(const PGL4& a, const PGL4& b) noexcept;
 [[nodiscard, gnu::always_inline]] inline PGL4 transposeVectors(const PGL4& m) noexcept;
 #if defined(__AVX512F__)
@@ -222,24 +228,7 @@ struct alignas(16) PGL4 {
       return detail::canonicalNaN(detail::detVectors(*this));
     }
 #endif
-    const std::array<double, 16>& d = data;
-    // Element (row, col) is d[col * 4 + row].
-    const double m20 = d[2], m21 = d[6], m22 = d[10], m23 = d[14];
-    const double m30 = d[3], m31 = d[7], m32 = d[11], m33 = d[15];
-    // dpq: the 2x2 determinant of rows 2, 3 and columns p < q.
-    const double d01 = m20 * m31 - m21 * m30;
-    const double d02 = m20 * m32 - m22 * m30;
-    const double d03 = m20 * m33 - m23 * m30;
-    const double d12 = m21 * m32 - m22 * m31;
-    const double d13 = m21 * m33 - m23 * m31;
-    const double d23 = m22 * m33 - m23 * m32;
-    const double m10 = d[1], m11 = d[5], m12 = d[9], m13 = d[13];
-    const double minor_0 = m11 * d23 - m12 * d13 + m13 * d12;
-    const double minor_1 = m10 * d23 - m12 * d03 + m13 * d02;
-    const double minor_2 = m10 * d13 - m11 * d03 + m13 * d01;
-    const double minor_3 = m10 * d12 - m11 * d02 + m12 * d01;
-    return detail::canonicalNaN(((d[0] * minor_0 - d[4] * minor_1) + d[8] * minor_2) -
-                                d[12] * minor_3);
+    return detail::canonicalNaN(detail::detExpansion(*this));
   }
 
   /// The same projective transform scaled to determinant +1 or -1.
@@ -463,6 +452,7 @@ inline HomVec4 applyVectors(const PGL4& m, HomVec4 v) noexcept {
   return result;
 }
 
+template <bool canonical_nans>
 inline PGL4 mulVectors(const PGL4& a, const PGL4& b) noexcept {
   PGL4 result;
 #if defined(__AVX__)
@@ -483,8 +473,10 @@ inline PGL4 mulVectors(const PGL4& a, const PGL4& b) noexcept {
   for (std::size_t col = 0; col < 4; ++col) {
     rc[col] = cols[col];
   }
-  if (rarely(anyNaN(cols))) {
-    replaceNaNs(result.data.data(), 16);
+  if constexpr (canonical_nans) {
+    if (rarely(anyNaN(cols))) {
+      replaceNaNs(result.data.data(), 16);
+    }
   }
 #else
   const F64x2* ac = reinterpret_cast<const F64x2*>(a.data.data());
@@ -512,8 +504,10 @@ inline PGL4 mulVectors(const PGL4& a, const PGL4& b) noexcept {
   for (std::size_t i = 0; i < 8; ++i) {
     rc[i] = halves[i];
   }
-  if (rarely(anyNaN(halves))) {
-    replaceNaNs(result.data.data(), 16);
+  if constexpr (canonical_nans) {
+    if (rarely(anyNaN(halves))) {
+      replaceNaNs(result.data.data(), 16);
+    }
   }
 #endif
   return result;
@@ -590,6 +584,26 @@ inline double detVectors(const PGL4& m) noexcept {
 #endif
 
 #endif  // QUARN_KERNEL_VECTORS
+
+constexpr double detExpansion(const PGL4& m) noexcept {
+  const std::array<double, 16>& d = m.data;
+  // Element (row, col) is d[col * 4 + row].
+  const double m20 = d[2], m21 = d[6], m22 = d[10], m23 = d[14];
+  const double m30 = d[3], m31 = d[7], m32 = d[11], m33 = d[15];
+  // dpq: the 2x2 determinant of rows 2, 3 and columns p < q.
+  const double d01 = m20 * m31 - m21 * m30;
+  const double d02 = m20 * m32 - m22 * m30;
+  const double d03 = m20 * m33 - m23 * m30;
+  const double d12 = m21 * m32 - m22 * m31;
+  const double d13 = m21 * m33 - m23 * m31;
+  const double d23 = m22 * m33 - m23 * m32;
+  const double m10 = d[1], m11 = d[5], m12 = d[9], m13 = d[13];
+  const double minor_0 = m11 * d23 - m12 * d13 + m13 * d12;
+  const double minor_1 = m10 * d23 - m12 * d03 + m13 * d02;
+  const double minor_2 = m10 * d13 - m11 * d03 + m13 * d01;
+  const double minor_3 = m10 * d12 - m11 * d02 + m12 * d01;
+  return ((d[0] * minor_0 - d[4] * minor_1) + d[8] * minor_2) - d[12] * minor_3;
+}
 
 constexpr bool isFinite(double v) noexcept {
   return v == v && v != std::numeric_limits<double>::infinity() &&
