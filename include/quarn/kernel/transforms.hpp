@@ -42,8 +42,11 @@ namespace quarn_kernel {
 /// right-hand rule about the axis as given (its length does not matter: it is
 /// normalised inside).
 /// @return  the rotation; the identity when the axis's length is below 1e-15
-///          (no axis, no rotation); NaN elements when an argument is NaN or
-///          infinite.
+///          (no axis, no rotation); canonical NaNs in the 3x3 block when an
+///          argument is NaN or infinite. Built from the unit quaternion
+///          (cos(angle/2), sin(angle/2) axis / length) with one cr::sincos,
+///          so small angles keep their relative accuracy; an axis with a
+///          component above 2^500 is scaled by 2^-600 first (exactly).
 [[nodiscard]] PGL4 pglRotateAxis(double ax, double ay, double az, double angle) noexcept;
 
 // ---- Quaternions --------------------------------------------------------------
@@ -60,16 +63,23 @@ struct QuaternionWXYZ {
 
 /// The rotation of the quaternion (w, x, y, z) after normalising it: any
 /// non-zero quaternion, q and -q giving the same matrix.
-/// @return  the rotation; the identity when |q| is below 1e-15; NaN elements
-///          when a component is NaN or infinite.
+/// @return  the rotation; the identity when |q|^2 = ((w*w + x*x) + y*y) + z*z
+///          is below 1e-30 (|q| below 1e-15); canonical NaNs in the 3x3 block
+///          when a component is NaN or infinite. A quaternion with a
+///          component above 2^500 is scaled by 2^-600 first (exactly).
 [[nodiscard]] PGL4 pglFromQuaternion(double w, double x, double y, double z) noexcept;
 
 /// The unit quaternion of the rotation in the upper-left 3x3 block of m
 /// (the rest of m is ignored), with w >= 0; when w is 0, the first non-zero
-/// of x, y, z is positive. For a block that is not a rotation, the quaternion
-/// of the nearest rotation in the sense of the method documented in
-/// docs/transforms.md; canonical NaNs when an element of the block is NaN or
-/// infinite.
+/// of x, y, z is positive; zero components are +0. Shepperd's method: the
+/// largest of |w|, |x|, |y|, |z| from a square root, the others from sums
+/// and differences of off-diagonal elements, then normalised. For a block
+/// that is not a rotation, the unit quaternion that method gives (exact for
+/// a rotation, and close to the nearest rotation's for a block that is a
+/// rotation up to small errors); canonical NaNs when an element of the block
+/// is NaN or infinite, or when the block is so far from a rotation (elements
+/// of huge magnitude) that the method's square root vanishes or its sums
+/// overflow.
 [[nodiscard]] QuaternionWXYZ quaternionFromRotation(const PGL4& m) noexcept;
 
 /// Spherical linear interpolation along the shorter arc from a (t = 0) to b
@@ -99,10 +109,15 @@ struct EulerAngles {
 
 /// The angles of pglEulerZYXIntrinsic for the rotation in m's upper-left 3x3
 /// block, as scipy's as_euler("ZYX"): first and third in [-pi, pi], second in
-/// [-pi/2, pi/2]; in gimbal lock (second = +-pi/2) the third angle is 0.
+/// [-pi/2, pi/2]; in gimbal lock (sqrt(m21^2 + m22^2) below 1e-15) the
+/// second angle is +-pi/2 (the double nearest) and the third 0, yaw taking
+/// the whole turn about z. Canonical NaNs when an element of the block is
+/// NaN or infinite.
 [[nodiscard]] EulerAngles eulerZYXIntrinsic(const PGL4& m) noexcept;
 
-/// The angles of pglEulerZYXExtrinsic, as scipy's as_euler("zyx").
+/// The angles of pglEulerZYXExtrinsic, as scipy's as_euler("zyx"): ranges
+/// as for eulerZYXIntrinsic; in gimbal lock (sqrt(m12^2 + m22^2) below
+/// 1e-15) the second angle is +-pi/2 and the third (c, about x) 0.
 [[nodiscard]] EulerAngles eulerZYXExtrinsic(const PGL4& m) noexcept;
 
 // ---- Projections ------------------------------------------------------------------
@@ -110,9 +125,12 @@ struct EulerAngles {
 // Right-handed view space, the camera looking down -z; near and far are
 // distances in front of the camera. The ...ZO forms map depth to [0, 1]
 // (Vulkan, WebGPU, Direct3D, Metal), the others to [-1, 1] (OpenGL, WebGL).
-// Degenerate parameters (listed in docs/transforms.md: NaN, a zero width,
-// height or depth, fovy outside (0, pi), aspect 0, near <= 0 for the
-// perspective ones) give a matrix of canonical NaNs.
+// Degenerate parameters give a matrix of 16 canonical NaNs: a NaN or an
+// infinity (other than far = +inf where allowed), a width, height or depth
+// that is exactly zero (right = left, top = bottom, far = near), fovy
+// outside (0, pi] (the double pi is below pi), aspect 0, and near <= 0 for
+// the perspective and frustum ones. Far may be nearer than near (a reversed
+// depth range).
 
 /// glm::perspectiveRH_NO: fovy the full vertical field of view in radians,
 /// aspect width / height; far may be +inf (the infinite far plane).
@@ -141,9 +159,10 @@ struct EulerAngles {
 /// The view matrix of a camera at eye looking at center with up roughly up,
 /// as gluLookAt and glm::lookAtRH: world to view space, eye to the origin,
 /// the viewing direction to -z.
-/// @return  the view matrix; canonical NaNs when eye = center, when up is
-///          parallel to the viewing direction (lengths below 1e-15), or when
-///          an argument is NaN or infinite.
+/// @return  the view matrix; 16 canonical NaNs when |center - eye| is below
+///          1e-15, when |f x up| is below 1e-15 for the unit viewing
+///          direction f (up parallel to it, or up zero), or when an argument
+///          is NaN or infinite.
 [[nodiscard]] PGL4 pglLookAt(double eye_x, double eye_y, double eye_z, double center_x,
                              double center_y, double center_z, double up_x, double up_y,
                              double up_z) noexcept;
@@ -151,14 +170,18 @@ struct EulerAngles {
 // ---- Translation, rotation and scale ---------------------------------------------
 
 /// T R S: scale by (sx, sy, sz) first, then rotate by q (normalised as in
-/// pglFromQuaternion), then translate by (tx, ty, tz).
+/// pglFromQuaternion, with its fallbacks), then translate by (tx, ty, tz):
+/// element (r, c) of the block is pglFromQuaternion's times the c-th scale,
+/// one rounding. Every NaN in the result is the canonical one.
 [[nodiscard]] PGL4 pglCompose(double tx, double ty, double tz, QuaternionWXYZ rotation, double sx,
                               double sy, double sz) noexcept;
 
 /// What decomposeAffine() found.
 enum class TrsStatus : std::uint8_t {
   trs = 0,         ///< m is T R S up to rounding: pglCompose gives it back
-  sheared = 1,     ///< affine with shear: see docs/transforms.md for the parts
+  sheared = 1,     ///< affine, but the columns are not orthogonal (a dot
+                   ///< product of the normalised columns above 1e-12): T and S
+                   ///< as for trs, the rotation that of the normalised columns
   projective = 2,  ///< row 3 is not (0, 0, 0, w) with w != 0: nothing decomposed
   singular = 3,    ///< the 3x3 block is singular: nothing decomposed
   nonfinite = 4,   ///< an element is NaN or infinite: nothing decomposed
@@ -173,8 +196,12 @@ struct TrsDecomposition {
 };
 
 /// Takes an affine transform apart into T R S (the inverse of pglCompose).
-/// When status is projective, singular or nonfinite every number is the
-/// canonical NaN.
+/// A matrix with row 3 = (0, 0, 0, w), w != 0 and not 1, is divided by w
+/// first. The scales are the lengths of the block's columns, the first
+/// negated when the block's determinant is negative; singular means a column
+/// shorter than 1e-15 (or longer than the largest double) or a determinant
+/// of exactly 0. When status is projective, singular or nonfinite every
+/// number is the canonical NaN.
 [[nodiscard]] TrsDecomposition decomposeAffine(const PGL4& m) noexcept;
 
 }  // namespace quarn_kernel
