@@ -98,7 +98,9 @@ void add(const char* name, Op op) {
 }
 
 // Positive, ordinary projection parameters from the arguments.
-double positive(double x) { return 0.1 + x * x; }
+double positive(double x) {
+  return 0.1 + x * x;
+}
 
 int registerAll() {
   const glm::dmat4 identity(1.0);
@@ -130,8 +132,7 @@ int registerAll() {
   add("eulerZYXIntrinsic/glm",
       [](const double* a, std::size_t) { return glm::eulerAngleZYX(a[0], a[1], a[2]); });
   add("perspective/quarn", [](const double* a, std::size_t) {
-    return pglPerspective(0.5 + 0.3 * a[0], positive(a[1]), positive(a[2]),
-                          100.0 + positive(a[3]));
+    return pglPerspective(0.5 + 0.3 * a[0], positive(a[1]), positive(a[2]), 100.0 + positive(a[3]));
   });
   add("perspective/glm", [](const double* a, std::size_t) {
     return glm::perspectiveRH_NO(0.5 + 0.3 * a[0], positive(a[1]), positive(a[2]),
@@ -182,11 +183,11 @@ int registerAll() {
     glm::dvec3 scale, translation, skew;
     glm::dquat orientation;
     glm::dvec4 perspective;
-    const bool ok = glm::decompose(glmRotations()[i], scale, orientation, translation, skew,
-                                   perspective);
-    return std::array<double, 11>{scale.x, scale.y, scale.z, orientation.w, orientation.x,
-                                  orientation.y, orientation.z, translation.x, translation.y,
-                                  translation.z, ok ? 1.0 : 0.0};
+    const bool ok =
+        glm::decompose(glmRotations()[i], scale, orientation, translation, skew, perspective);
+    return std::array<double, 11>{scale.x,       scale.y,       scale.z,       orientation.w,
+                                  orientation.x, orientation.y, orientation.z, translation.x,
+                                  translation.y, translation.z, ok ? 1.0 : 0.0};
   });
   return 0;
 }

@@ -87,8 +87,7 @@ struct QuaternionWXYZ {
 /// @return  a's normalised form when a and b give the same rotation; canonical
 ///          NaNs when a component or t is NaN or infinite, or when a or b has
 ///          length below 1e-15.
-[[nodiscard]] QuaternionWXYZ quaternionSlerp(QuaternionWXYZ a, QuaternionWXYZ b,
-                                             double t) noexcept;
+[[nodiscard]] QuaternionWXYZ quaternionSlerp(QuaternionWXYZ a, QuaternionWXYZ b, double t) noexcept;
 
 // ---- Euler angles ---------------------------------------------------------------
 
