@@ -50,10 +50,10 @@ DepthRow depthZO(double near, double far) noexcept {
 // (0, 0, depth.scale, depth.offset), (0, 0, -1, 0).
 PGL4 perspectiveMatrix(double x_scale, double y_scale, double x_shift, double y_shift,
                        DepthRow depth) noexcept {
-  PGL4 result = PGL4::init({x_scale, 0.0, 0.0, 0.0, 0.0, y_scale, 0.0, 0.0, x_shift, y_shift,
-                            depth.scale, -1.0, 0.0, 0.0, depth.offset, 0.0});
-  detail::canonicalizeNaNs(result.data);
-  return result;
+  double z_scale = depth.scale, z_shift = depth.offset;
+  detail::canonicalize(x_scale, y_scale, x_shift, y_shift, z_scale, z_shift);
+  return PGL4::init({x_scale, 0.0, 0.0, 0.0, 0.0, y_scale, 0.0, 0.0, x_shift, y_shift, z_scale,
+                     -1.0, 0.0, 0.0, z_shift, 0.0});
 }
 
 template <DepthRow (*depth_row)(double, double)>
@@ -93,16 +93,15 @@ PGL4 orthographic(double left, double right, double bottom, double top, double n
   const double depth = near - far;
   // Rows (-2 / width, 0, 0, (right + left) / width) and so on, with width =
   // left - right: glm's -(right + left) / (right - left), the same bits.
-  const double x_scale = -2.0 / width;
-  const double y_scale = -2.0 / height;
-  const double x_shift = (right + left) / width;
-  const double y_shift = (top + bottom) / height;
-  const double z_scale = zero_to_one ? 1.0 / depth : 2.0 / depth;
-  const double z_shift = zero_to_one ? near / depth : (far + near) / depth;
-  PGL4 result = PGL4::init({x_scale, 0.0, 0.0, 0.0, 0.0, y_scale, 0.0, 0.0, 0.0, 0.0, z_scale, 0.0,
-                            x_shift, y_shift, z_shift, 1.0});
-  detail::canonicalizeNaNs(result.data);
-  return result;
+  double x_scale = -2.0 / width;
+  double y_scale = -2.0 / height;
+  double x_shift = (right + left) / width;
+  double y_shift = (top + bottom) / height;
+  double z_scale = zero_to_one ? 1.0 / depth : 2.0 / depth;
+  double z_shift = zero_to_one ? near / depth : (far + near) / depth;
+  detail::canonicalize(x_scale, y_scale, z_scale, x_shift, y_shift, z_shift);
+  return PGL4::init({x_scale, 0.0, 0.0, 0.0, 0.0, y_scale, 0.0, 0.0, 0.0, 0.0, z_scale, 0.0,
+                     x_shift, y_shift, z_shift, 1.0});
 }
 
 }  // namespace

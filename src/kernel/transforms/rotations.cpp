@@ -10,22 +10,17 @@ namespace quarn_kernel {
 
 PGL4 pglRotateX(double angle) noexcept {
   const cr::SinCos sc = cr::sincos(angle);
-  const double c = sc.cos;
-  const double s = sc.sin;
-  PGL4 result =
-      PGL4::init({1.0, 0.0, 0.0, 0.0, 0.0, c, s, 0.0, 0.0, -s, c, 0.0, 0.0, 0.0, 0.0, 1.0});
-  detail::canonicalizeNaNs(result.data);
-  return result;
+  // Negating flips a NaN's sign too: -s is made canonical on its own.
+  double c = sc.cos, s = sc.sin, minus_s = -sc.sin;
+  detail::canonicalize(c, s, minus_s);
+  return PGL4::init({1.0, 0.0, 0.0, 0.0, 0.0, c, s, 0.0, 0.0, minus_s, c, 0.0, 0.0, 0.0, 0.0, 1.0});
 }
 
 PGL4 pglRotateY(double angle) noexcept {
   const cr::SinCos sc = cr::sincos(angle);
-  const double c = sc.cos;
-  const double s = sc.sin;
-  PGL4 result =
-      PGL4::init({c, 0.0, -s, 0.0, 0.0, 1.0, 0.0, 0.0, s, 0.0, c, 0.0, 0.0, 0.0, 0.0, 1.0});
-  detail::canonicalizeNaNs(result.data);
-  return result;
+  double c = sc.cos, s = sc.sin, minus_s = -sc.sin;
+  detail::canonicalize(c, s, minus_s);
+  return PGL4::init({c, 0.0, minus_s, 0.0, 0.0, 1.0, 0.0, 0.0, s, 0.0, c, 0.0, 0.0, 0.0, 0.0, 1.0});
 }
 
 PGL4 pglRotateAxis(double ax, double ay, double az, double angle) noexcept {

@@ -29,6 +29,18 @@ inline constexpr double huge_scale = 0x1p-600;
   return finite;
 }
 
+// Every NaN among the values replaced by the canonical one, in place. The
+// values are tested while they are still scalars in registers: a test on
+// the stored matrix (canonicalizeNaNs) or on an array would reload narrow
+// stores as wide vectors, and the failed store-to-load forwarding would
+// cost more than the builder itself.
+template <typename... Values>
+[[gnu::always_inline]] inline void canonicalize(Values&... v) noexcept {
+  if (rarely(((v != v) | ...))) {
+    ((v = canonicalNaN(v)), ...);
+  }
+}
+
 // The matrix whose 16 elements are the canonical NaN.
 [[nodiscard]] inline PGL4 nanMatrix() noexcept {
   const double nan = bitCast<double>(canonical_nan_bits);
@@ -100,11 +112,11 @@ inline constexpr double huge_scale = 0x1p-600;
 
 // The 4x4 matrix with the 3x3 block b (storage order), zero translation and
 // row 3 = (0, 0, 0, 1).
-[[nodiscard]] inline PGL4 fromBlock(const std::array<double, 9>& b) noexcept {
-  PGL4 result = PGL4::init(
-      {b[0], b[1], b[2], 0.0, b[3], b[4], b[5], 0.0, b[6], b[7], b[8], 0.0, 0.0, 0.0, 0.0, 1.0});
-  canonicalizeNaNs(result.data);
-  return result;
+[[nodiscard]] inline PGL4 fromBlock(const std::array<double, 9>& block) noexcept {
+  double b0 = block[0], b1 = block[1], b2 = block[2], b3 = block[3], b4 = block[4];
+  double b5 = block[5], b6 = block[6], b7 = block[7], b8 = block[8];
+  canonicalize(b0, b1, b2, b3, b4, b5, b6, b7, b8);
+  return PGL4::init({b0, b1, b2, 0.0, b3, b4, b5, 0.0, b6, b7, b8, 0.0, 0.0, 0.0, 0.0, 1.0});
 }
 
 // Element (row, col) of the upper-left block of m, for the formulas that
