@@ -13,6 +13,20 @@ namespace {
 // The double nearest pi (below pi): the widest field of view accepted.
 constexpr double pi = 3.141592653589793;
 
+// a / b and c / d in one two-lane division: each lane the correctly rounded
+// IEEE quotient, the same bits as two scalar divisions, at the cost of one
+// where the processor divides two doubles at once.
+struct Quotients {
+  double first;
+  double second;
+};
+
+[[gnu::always_inline]] inline Quotients divide2(double a, double b, double c, double d) noexcept {
+  typedef double F64x2 __attribute__((vector_size(16)));
+  const F64x2 q = F64x2{a, c} / F64x2{b, d};
+  return {q[0], q[1]};
+}
+
 // near in front of the camera and far another depth, or +inf.
 bool perspectiveDepths(double near, double far) noexcept {
   return std::isfinite(near) && near > 0.0 &&
@@ -33,7 +47,8 @@ DepthRow depthNO(double near, double far) noexcept {
     return {-1.0, -2.0 * near};
   }
   const double depth = near - far;
-  return {(far + near) / depth, ((2.0 * far) * near) / depth};
+  const Quotients q = divide2(far + near, depth, (2.0 * far) * near, depth);
+  return {q.first, q.second};
 }
 
 // Depth to [0, 1]: far / (near - far) and (far near) / (near - far); -1 and
@@ -43,13 +58,14 @@ DepthRow depthZO(double near, double far) noexcept {
     return {-1.0, -near};
   }
   const double depth = near - far;
-  return {far / depth, (far * near) / depth};
+  const Quotients q = divide2(far, depth, far * near, depth);
+  return {q.first, q.second};
 }
 
 // Rows (x_scale, 0, x_shift, 0), (0, y_scale, y_shift, 0),
 // (0, 0, depth.scale, depth.offset), (0, 0, -1, 0).
-PGL4 perspectiveMatrix(double x_scale, double y_scale, double x_shift, double y_shift,
-                       DepthRow depth) noexcept {
+[[gnu::always_inline]] inline PGL4 perspectiveMatrix(double x_scale, double y_scale, double x_shift,
+                                                     double y_shift, DepthRow depth) noexcept {
   double z_scale = depth.scale, z_shift = depth.offset;
   detail::canonicalize(x_scale, y_scale, x_shift, y_shift, z_scale, z_shift);
   return PGL4::init({x_scale, 0.0, 0.0, 0.0, 0.0, y_scale, 0.0, 0.0, x_shift, y_shift, z_scale,
@@ -78,8 +94,10 @@ PGL4 frustum(double left, double right, double bottom, double top, double near,
   const double width = right - left;
   const double height = top - bottom;
   const double near2 = 2.0 * near;
-  return perspectiveMatrix(near2 / width, near2 / height, (right + left) / width,
-                           (top + bottom) / height, depth_row(near, far));
+  const Quotients scale = divide2(near2, width, near2, height);
+  const Quotients shift = divide2(right + left, width, top + bottom, height);
+  return perspectiveMatrix(scale.first, scale.second, shift.first, shift.second,
+                           depth_row(near, far));
 }
 
 PGL4 orthographic(double left, double right, double bottom, double top, double near, double far,
@@ -93,12 +111,13 @@ PGL4 orthographic(double left, double right, double bottom, double top, double n
   const double depth = near - far;
   // Rows (-2 / width, 0, 0, (right + left) / width) and so on, with width =
   // left - right: glm's -(right + left) / (right - left), the same bits.
-  double x_scale = -2.0 / width;
-  double y_scale = -2.0 / height;
-  double x_shift = (right + left) / width;
-  double y_shift = (top + bottom) / height;
-  double z_scale = zero_to_one ? 1.0 / depth : 2.0 / depth;
-  double z_shift = zero_to_one ? near / depth : (far + near) / depth;
+  const Quotients scale = divide2(-2.0, width, -2.0, height);
+  const Quotients shift = divide2(right + left, width, top + bottom, height);
+  const Quotients z =
+      zero_to_one ? divide2(1.0, depth, near, depth) : divide2(2.0, depth, far + near, depth);
+  double x_scale = scale.first, y_scale = scale.second;
+  double x_shift = shift.first, y_shift = shift.second;
+  double z_scale = z.first, z_shift = z.second;
   detail::canonicalize(x_scale, y_scale, z_scale, x_shift, y_shift, z_shift);
   return PGL4::init({x_scale, 0.0, 0.0, 0.0, 0.0, y_scale, 0.0, 0.0, 0.0, 0.0, z_scale, 0.0,
                      x_shift, y_shift, z_shift, 1.0});

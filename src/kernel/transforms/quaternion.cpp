@@ -57,9 +57,8 @@ QuaternionWXYZ quaternionFromRotation(const PGL4& m) noexcept {
   const double m00 = b[0], m10 = b[1], m20 = b[2];
   const double m01 = b[3], m11 = b[4], m21 = b[5];
   const double m02 = b[6], m12 = b[7], m22 = b[8];
-  if (!detail::allFinite({m00, m10, m20, m01, m11, m21, m02, m12, m22})) [[unlikely]] {
-    return nanQuaternion();
-  }
+  // (Every branch below reads all nine elements, so a NaN or an infinity
+  // among them makes q non-finite, which the test at the end catches.)
   // Shepperd's method: of 4w^2 = 1 + tr, 4x^2 = 1 + m00 - m11 - m22, ... the
   // largest (at least 1, since the four add up to 4) is kept, and the other
   // components come from sums and differences of off-diagonal elements: for

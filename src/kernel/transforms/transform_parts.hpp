@@ -3,10 +3,12 @@
 // whose squares would overflow, and the matrix of canonical NaNs.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <initializer_list>
+#include <limits>
 
 #include "quarn/kernel/canonical_nan.hpp"
 #include "quarn/kernel/pgl4.hpp"
@@ -16,10 +18,12 @@ namespace quarn_kernel::detail {
 // A norm, length or divisor of smaller magnitude counts as zero.
 inline constexpr double zero_length = 1e-15;
 
-// Components above this magnitude are scaled by 2^-600 (exactly) before
-// their squares are summed, which would otherwise overflow.
+// Vectors whose sum of squares overflows are scaled by 2^-600 (exactly)
+// and the sum formed again; huge_component is the test of the functions
+// that scale before summing.
 inline constexpr double huge_component = 0x1p500;
 inline constexpr double huge_scale = 0x1p-600;
+inline constexpr double largest = std::numeric_limits<double>::max();
 
 [[nodiscard]] inline bool allFinite(std::initializer_list<double> values) noexcept {
   bool finite = true;
@@ -87,24 +91,26 @@ template <typename... Values>
 // The rotation block of the quaternion (w, x, y, z) normalised, in storage
 // order: canonical NaNs when a component is NaN or infinite, the identity
 // when |q|^2 = ((w*w + x*x) + y*y) + z*z is below 1e-30, and otherwise
-// quaternionBlock(w, x, y, z, 2 / |q|^2), after scaling q by 2^-600 when a
-// component is above 2^500 in magnitude.
+// quaternionBlock(w, x, y, z, 2 / |q|^2), after scaling q by 2^-600 when
+// |q|^2 overflows.
 [[nodiscard]] inline std::array<double, 9> rotationBlock(double w, double x, double y,
                                                          double z) noexcept {
-  if (!allFinite({w, x, y, z})) [[unlikely]] {
-    const double nan = bitCast<double>(canonical_nan_bits);
-    return {nan, nan, nan, nan, nan, nan, nan, nan, nan};
-  }
-  if (std::fmax(std::fmax(std::fabs(w), std::fabs(x)), std::fmax(std::fabs(y), std::fabs(z))) >
-      huge_component) [[unlikely]] {
+  double norm2 = ((w * w + x * x) + y * y) + z * z;
+  // One test on the common path: NaN, overflow and tiny norms all fail it.
+  if (!(norm2 >= zero_length * zero_length && norm2 <= largest)) [[unlikely]] {
+    if (!allFinite({w, x, y, z})) {
+      const double nan = bitCast<double>(canonical_nan_bits);
+      return {nan, nan, nan, nan, nan, nan, nan, nan, nan};
+    }
+    if (norm2 < zero_length * zero_length) {
+      return {1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
+    }
+    // Finite components whose squares overflow.
     w = w * huge_scale;
     x = x * huge_scale;
     y = y * huge_scale;
     z = z * huge_scale;
-  }
-  const double norm2 = ((w * w + x * x) + y * y) + z * z;
-  if (norm2 < zero_length * zero_length) {
-    return {1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
+    norm2 = ((w * w + x * x) + y * y) + z * z;
   }
   // 2 / |q|^2 scales the products so that q need not be normalised first.
   return quaternionBlock(w, x, y, z, 2.0 / norm2);
