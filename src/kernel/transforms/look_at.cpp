@@ -42,8 +42,13 @@ PGL4 pglLookAt(double eye_x, double eye_y, double eye_z, double center_x, double
         side_length >= detail::zero_length * forward_length)) [[unlikely]] {
     return detail::nanMatrix();
   }
-  const Vec3 f{forward.x / forward_length, forward.y / forward_length, forward.z / forward_length};
-  const Vec3 s{side.x / side_length, side.y / side_length, side.z / side_length};
+  // Six quotients, two at a time.
+  const detail::Quotients f_xy =
+      detail::divide2(forward.x, forward_length, forward.y, forward_length);
+  const detail::Quotients zz = detail::divide2(forward.z, forward_length, side.z, side_length);
+  const detail::Quotients s_xy = detail::divide2(side.x, side_length, side.y, side_length);
+  const Vec3 f{f_xy.first, f_xy.second, zz.first};
+  const Vec3 s{s_xy.first, s_xy.second, zz.second};
   const Vec3 u = cross(s, f);
   // Rows (s, -s.eye), (u, -u.eye), (-f, f.eye), (0, 0, 0, 1).
   double fx = -f.x, fy = -f.y, fz = -f.z;

@@ -13,20 +13,6 @@ namespace {
 // The double nearest pi (below pi): the widest field of view accepted.
 constexpr double pi = 3.141592653589793;
 
-// a / b and c / d in one two-lane division: each lane the correctly rounded
-// IEEE quotient, the same bits as two scalar divisions, at the cost of one
-// where the processor divides two doubles at once.
-struct Quotients {
-  double first;
-  double second;
-};
-
-[[gnu::always_inline]] inline Quotients divide2(double a, double b, double c, double d) noexcept {
-  typedef double F64x2 __attribute__((vector_size(16)));
-  const F64x2 q = F64x2{a, c} / F64x2{b, d};
-  return {q[0], q[1]};
-}
-
 // near in front of the camera and far another depth, or +inf.
 bool perspectiveDepths(double near, double far) noexcept {
   return std::isfinite(near) && near > 0.0 &&
@@ -47,7 +33,7 @@ DepthRow depthNO(double near, double far) noexcept {
     return {-1.0, -2.0 * near};
   }
   const double depth = near - far;
-  const Quotients q = divide2(far + near, depth, (2.0 * far) * near, depth);
+  const detail::Quotients q = detail::divide2(far + near, depth, (2.0 * far) * near, depth);
   return {q.first, q.second};
 }
 
@@ -58,7 +44,7 @@ DepthRow depthZO(double near, double far) noexcept {
     return {-1.0, -near};
   }
   const double depth = near - far;
-  const Quotients q = divide2(far, depth, far * near, depth);
+  const detail::Quotients q = detail::divide2(far, depth, far * near, depth);
   return {q.first, q.second};
 }
 
@@ -94,8 +80,8 @@ PGL4 frustum(double left, double right, double bottom, double top, double near,
   const double width = right - left;
   const double height = top - bottom;
   const double near2 = 2.0 * near;
-  const Quotients scale = divide2(near2, width, near2, height);
-  const Quotients shift = divide2(right + left, width, top + bottom, height);
+  const detail::Quotients scale = detail::divide2(near2, width, near2, height);
+  const detail::Quotients shift = detail::divide2(right + left, width, top + bottom, height);
   return perspectiveMatrix(scale.first, scale.second, shift.first, shift.second,
                            depth_row(near, far));
 }
@@ -111,10 +97,10 @@ PGL4 orthographic(double left, double right, double bottom, double top, double n
   const double depth = near - far;
   // Rows (-2 / width, 0, 0, (right + left) / width) and so on, with width =
   // left - right: glm's -(right + left) / (right - left), the same bits.
-  const Quotients scale = divide2(-2.0, width, -2.0, height);
-  const Quotients shift = divide2(right + left, width, top + bottom, height);
-  const Quotients z =
-      zero_to_one ? divide2(1.0, depth, near, depth) : divide2(2.0, depth, far + near, depth);
+  const detail::Quotients scale = detail::divide2(-2.0, width, -2.0, height);
+  const detail::Quotients shift = detail::divide2(right + left, width, top + bottom, height);
+  const detail::Quotients z = zero_to_one ? detail::divide2(1.0, depth, near, depth)
+                                          : detail::divide2(2.0, depth, far + near, depth);
   double x_scale = scale.first, y_scale = scale.second;
   double x_shift = shift.first, y_shift = shift.second;
   double z_scale = z.first, z_shift = z.second;

@@ -38,7 +38,9 @@ double squaredNorm(QuaternionWXYZ q) noexcept {
 // Each component divided by the norm; q must be finite, of norm at least
 // 1e-15 once scaled by withoutOverflow.
 QuaternionWXYZ divided(QuaternionWXYZ q, double norm) noexcept {
-  return {q.w / norm, q.x / norm, q.y / norm, q.z / norm};
+  const detail::Quotients wx = detail::divide2(q.w, norm, q.x, norm);
+  const detail::Quotients yz = detail::divide2(q.y, norm, q.z, norm);
+  return {wx.first, wx.second, yz.first, yz.second};
 }
 
 // The zero of either sign as +0.

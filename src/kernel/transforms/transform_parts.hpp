@@ -45,6 +45,20 @@ template <typename... Values>
   }
 }
 
+// a / b and c / d in one two-lane division: each lane the correctly rounded
+// IEEE quotient, the same bits as two scalar divisions, at the cost of one
+// where the processor divides two doubles at once.
+struct Quotients {
+  double first;
+  double second;
+};
+
+[[gnu::always_inline]] inline Quotients divide2(double a, double b, double c, double d) noexcept {
+  typedef double F64x2 __attribute__((vector_size(16)));
+  const F64x2 q = F64x2{a, c} / F64x2{b, d};
+  return {q[0], q[1]};
+}
+
 // The matrix whose 16 elements are the canonical NaN.
 [[nodiscard]] inline PGL4 nanMatrix() noexcept {
   const double nan = bitCast<double>(canonical_nan_bits);
