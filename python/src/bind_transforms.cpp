@@ -1,6 +1,5 @@
-// quarn.PGL4 and the implementations of its constructors and of the builders
-// quarn.translate, quarn.scale and quarn.rotate_z (the package wraps those in
-// Python functions).
+// quarn.PGL4 and the implementations of its constructors (the package wraps
+// those in Python functions); the builders are in bind_builders.cpp.
 #include <Python.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -89,7 +88,30 @@ double subscript(const PGL4& m, const py::object& key) {
   return m.get(index[0], index[1]);
 }
 
+// Whether rows is a 3x3 array-like: a rotation (or any linear map) that
+// becomes the upper-left block of the identity.
+bool isThreeByThree(const py::object& rows) {
+  try {
+    const py::tuple shape = py::module_::import("numpy").attr("shape")(rows);
+    return py::len(shape) == 2 && shape[0].cast<py::ssize_t>() == 3 &&
+           shape[1].cast<py::ssize_t>() == 3;
+  } catch (py::error_already_set&) {
+    return false;  // readFixed says what is wrong
+  }
+}
+
 PGL4 fromRows(const py::object& rows, const char* what) {
+  if (isThreeByThree(rows)) {
+    std::array<double, 9> block{};
+    readFixed(rows, {3, 3}, block.data(), what);
+    PGL4 m = PGL4::identity();
+    for (std::size_t row = 0; row < 3; ++row) {
+      for (std::size_t col = 0; col < 3; ++col) {
+        m.data[col * 4 + row] = block[row * 3 + col];
+      }
+    }
+    return m;
+  }
   std::array<double, 16> flat{};
   readFixed(rows, {4, 4}, flat.data(), what);
   quarn_kernel::RowMajor4x4 m{};
@@ -148,9 +170,6 @@ void bindTransforms(py::module_& module) {
       [](const py::object& rows) { return fromRows(rows, "PGL4.from_rows: rows"); },
       py::arg("rows"));
   module.def("pgl4_mul", &PGL4::mul, py::arg("a"), py::arg("b"));
-  module.def("translate", &quarn_kernel::pglTranslate, py::arg("tx"), py::arg("ty"), py::arg("tz"));
-  module.def("scale", &quarn_kernel::pglScale, py::arg("sx"), py::arg("sy"), py::arg("sz"));
-  module.def("rotate_z", &quarn_kernel::pglRotateZ, py::arg("angle"));
 
   py::class_<PGL4> cls(module, "PGL4", R"doc(A projective transform of RP^3: a 4x4 float64 matrix.
 
