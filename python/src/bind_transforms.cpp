@@ -100,8 +100,9 @@ bool isThreeByThree(const py::object& rows) {
   }
 }
 
-PGL4 fromRows(const py::object& rows, const char* what) {
-  if (isThreeByThree(rows)) {
+// PGL4(rows) also takes a 3x3 block; PGL4.from_rows only 4x4 rows.
+PGL4 fromRows(const py::object& rows, const char* what, bool block_too) {
+  if (block_too && isThreeByThree(rows)) {
     std::array<double, 9> block{};
     readFixed(rows, {3, 3}, block.data(), what);
     PGL4 m = PGL4::identity();
@@ -167,7 +168,7 @@ void bindTransforms(py::module_& module) {
       py::arg("values"));
   module.def(
       "pgl4_from_rows",
-      [](const py::object& rows) { return fromRows(rows, "PGL4.from_rows: rows"); },
+      [](const py::object& rows) { return fromRows(rows, "PGL4.from_rows: rows", false); },
       py::arg("rows"));
   module.def("pgl4_mul", &PGL4::mul, py::arg("a"), py::arg("b"));
 
@@ -183,12 +184,16 @@ rows : array_like
     Shape (4, 4), real numbers (booleans, integers, floating point of at
     most 64 bits; converted to float64): ``rows[row][col]`` is element
     (row, col), the matrix as written on paper, so ``PGL4(numpy.eye(4))``
-    is the identity and ``numpy.asarray(PGL4(a))`` equals ``a``.
+    is the identity and ``numpy.asarray(PGL4(a))`` equals ``a``. A (3, 3)
+    array-like (a rotation, such as scipy's ``Rotation.as_matrix()``)
+    becomes the upper-left block of the identity, as in
+    ``from_rotation_matrix``.
 
 See Also
 --------
 PGL4.identity, PGL4.from_data, PGL4.from_rows : other constructors.
-translate, scale, rotate_z : builders.
+translate, scale, rotate_x, rotate_axis, from_quaternion, perspective,
+look_at, compose : builders (of stacks too).
 
 Notes
 -----
@@ -199,7 +204,7 @@ since its bits would not be quarn's: ``quarn.apply`` transforms point
 clouds. Values pickle with every protocol and copy with every bit kept.
 )doc");
   cls.attr("__module__") = "quarn";
-  cls.def(py::init([](const py::object& rows) { return fromRows(rows, "PGL4: rows"); }),
+  cls.def(py::init([](const py::object& rows) { return fromRows(rows, "PGL4: rows", true); }),
           py::arg("rows"),
           "__init__(self, /, rows)\n--\n\nInitialise from a (4, 4) array-like; see PGL4.")
       // m @ array raises TypeError rather than letting numpy multiply by
