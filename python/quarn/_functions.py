@@ -524,6 +524,26 @@ def decompose(m):
     return _types.Decomposition(translation, rotation, scale_, status)
 
 
+def matmul(a, b):
+    """The products of two stacks of transforms, pair by pair.
+
+    Parameters
+    ----------
+    a, b : PGL4 or array_like
+        Transforms, or stacks of shape (..., 4, 4) written as on paper; the
+        batch shapes broadcast as in ``numpy.matmul``.
+
+    Returns
+    -------
+    PGL4 or numpy.ndarray
+        ``a @ b`` (which applies b first) for each pair, each element summed
+        over k = 0..3 in order as ``PGL4.mul``: a PGL4 for two transforms,
+        else a stack of shape batch + (4, 4). numpy's own ``@`` on the
+        arrays sums in its own order, with other bits.
+    """
+    return _quarn.matmul(a, b)
+
+
 def from_rotation_matrix(r):
     """A rotation given as a 3x3 matrix, such as scipy's ``as_matrix()``.
 

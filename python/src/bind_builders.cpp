@@ -335,6 +335,13 @@ void bindBuilders(py::module_& module) {
       },
       arg("r"));
   module.def("apply_stack", &applyStack, arg("m"), arg("points"));
+  module.def(
+      "matmul",
+      [](const py::object& a, const py::object& b) {
+        const Stack stack("quarn.matmul", {{a, "a", Core::mat4}, {b, "b", Core::mat4}});
+        return matrices(stack, [](const Element& e) { return PGL4::mul(e.matrix(0), e.matrix(1)); });
+      },
+      arg("a"), arg("b"));
 }
 
 }  // namespace quarn_python

@@ -231,6 +231,27 @@ def test_apply_of_stacks_pairs_and_broadcasts(rng):
         quarn.apply(stack, np.ones((6, 5)))
 
 
+def test_matmul_of_stacks_is_pgl4_mul_pair_by_pair(rng):
+    a = rng.normal(size=(4, 1, 4, 4))
+    b = rng.normal(size=(3, 4, 4))
+    products = quarn.matmul(a, b)
+    assert products.shape == (4, 3, 4, 4)
+    for i in range(4):
+        for j in range(3):
+            assert_same_bits(products[i, j], np.asarray(quarn.PGL4(a[i, 0]) @ quarn.PGL4(b[j])))
+    one = quarn.matmul(quarn.perspective(1.0, 1.5, 0.1, 10.0), quarn.PGL4(b[0]))
+    assert one == quarn.perspective(1.0, 1.5, 0.1, 10.0) @ quarn.PGL4(b[0])
+    # The README's camera orbit.
+    t = np.linspace(0, 2 * np.pi, 12)
+    eyes = np.stack([10 * np.cos(t), np.full(12, 2.0), 10 * np.sin(t)], axis=-1)
+    cameras = quarn.matmul(quarn.perspective_zo(0.9, 16 / 9, 0.1, np.inf),
+                           quarn.look_at(eyes, [0, 0, 0], [0, 1, 0]))
+    clip = quarn.apply(cameras[:, None], rng.normal(size=(5, 3)))
+    assert clip.shape == (12, 5, 4)
+    origin = quarn.apply(cameras, [0.0, 0.0, 0.0])
+    assert np.allclose(origin[:, :2], 0.0) and np.allclose(origin[:, 3], np.linalg.norm(eyes, axis=1))
+
+
 def test_conventions_are_scipys():
     rotation = pytest.importorskip("scipy.spatial.transform").Rotation
     rng = np.random.default_rng(29)
