@@ -3,8 +3,10 @@
 #include "digest.hpp"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <quarn/kernel.hpp>
 #include <quarn/kernel/bit_cast.hpp>
 #include <quarn/scale.hpp>
@@ -67,6 +69,23 @@ class Digest {
     for (int i = 0; i < 4; ++i) {
       add(static_cast<float>(v[i]));
     }
+  }
+  void add(QuaternionWXYZ q) noexcept {
+    add(q.w);
+    add(q.x);
+    add(q.y);
+    add(q.z);
+  }
+  void add(EulerAngles e) noexcept {
+    add(e.first);
+    add(e.second);
+    add(e.third);
+  }
+  void add(const TrsDecomposition& t) noexcept {
+    add(std::array<double, 3>{t.tx, t.ty, t.tz});
+    add(t.rotation);
+    add(std::array<double, 3>{t.sx, t.sy, t.sz});
+    add(std::uint64_t{static_cast<std::uint8_t>(t.status)});
   }
   [[nodiscard]] std::uint64_t value() const noexcept { return hash_; }
 
@@ -162,6 +181,36 @@ bool sameOnEveryPath(const PGL4& m, const PGL4& expected) {
     }
   }
   return true;
+}
+
+// Angles for the rotation and projection builders: the scalars, and the
+// multiples of pi/2 from -4 pi to 4 pi with their neighbours.
+std::vector<double> transformAngles(const Inputs& in) {
+  std::vector<double> angles = in.scalars;
+  for (int k = -8; k <= 8; ++k) {
+    const double a = k * 1.5707963267948966;
+    angles.insert(angles.end(), {a, std::nextafter(a, 10.0), std::nextafter(a, -10.0)});
+  }
+  return angles;
+}
+
+// Runs `f` on consecutive triples (and, for sextuples, sixes) of the list,
+// wrapping around.
+template <typename F>
+void triples(const std::vector<double>& list, F f) {
+  const std::size_t n = list.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    f(list[i], list[(i + 1) % n], list[(i + 2) % n]);
+  }
+}
+
+template <typename F>
+void sextuples(const std::vector<double>& list, F f) {
+  const std::size_t n = list.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    f(list[i], list[(i + 1) % n], list[(i + 2) % n], list[(i + 3) % n], list[(i + 4) % n],
+      list[(i + 5) % n]);
+  }
 }
 
 using Operation = std::function<void(Digest&, const Inputs&)>;
@@ -477,6 +526,123 @@ const std::vector<std::pair<std::string_view, Operation>>& operations() {
          exact::side(in.points[7], in.points, out);
          for (const exact::Sign s : out) {
            d.add(s);
+         }
+       }},
+      {"pglRotateX/pglRotateY/pglRotateAxis",
+       [](Digest& d, const Inputs& in) {
+         for (const double a : transformAngles(in)) {
+           d.add(pglRotateX(a));
+           d.add(pglRotateY(a));
+         }
+         triples(in.scalars, [&](double x, double y, double z) {
+           d.add(pglRotateAxis(x, y, z, x - z));
+           d.add(pglRotateAxis(1.0, y, 0.0, x));
+         });
+         for (const double a : transformAngles(in)) {
+           d.add(pglRotateAxis(0.0, 0.0, 1e-16, a));
+           d.add(pglRotateAxis(0.6, -0.8, 0.0, a));
+         }
+       }},
+      {"pglFromQuaternion/quaternion*",
+       [](Digest& d, const Inputs& in) {
+         for (const HomVec4 p : in.points) {
+           const PGL4 m = pglFromQuaternion(p.w, p.x, p.y, p.z);
+           d.add(m);
+           d.add(quaternionFromRotation(m));
+         }
+         for (const PGL4& m : in.matrices) {
+           d.add(quaternionFromRotation(m));
+         }
+         for (const double a : transformAngles(in)) {
+           // Half turns and near half turns about the axes and a diagonal.
+           d.add(quaternionFromRotation(pglRotateAxis(1.0, 1.0, 0.0, a)));
+           d.add(quaternionFromRotation(pglRotateX(a)));
+           d.add(quaternionFromRotation(pglRotateY(a)));
+           d.add(quaternionFromRotation(pglRotateZ(a)));
+         }
+         std::size_t k = 0;
+         pairs(in.points, [&](HomVec4 a, HomVec4 b) {
+           const double t = in.scalars[k++ % in.scalars.size()];
+           d.add(quaternionSlerp({a.w, a.x, a.y, a.z}, {b.w, b.x, b.y, b.z}, t));
+           d.add(quaternionSlerp({a.w, a.x, a.y, a.z}, {-a.w, -a.x, -a.y, -a.z}, 0.5));
+           d.add(quaternionSlerp({1.0, 0.0, 0.0, 0.0}, {b.w, b.x, b.y, b.z}, 0.25));
+         });
+       }},
+      {"pglEulerZYX/eulerZYX",
+       [](Digest& d, const Inputs& in) {
+         const double half_pi = 1.5707963267948966;
+         const auto both = [&d](const PGL4& m) {
+           d.add(eulerZYXIntrinsic(m));
+           d.add(eulerZYXExtrinsic(m));
+         };
+         triples(in.scalars, [&](double a, double b, double c) {
+           const PGL4 mi = pglEulerZYXIntrinsic(a, b, c);
+           const PGL4 me = pglEulerZYXExtrinsic(a, b, c);
+           d.add(mi);
+           d.add(me);
+           both(mi);
+           both(me);
+         });
+         for (const double a : transformAngles(in)) {
+           // Gimbal lock and its neighbourhood.
+           for (const double b : {half_pi, -half_pi, std::nextafter(half_pi, 0.0), a}) {
+             both(pglEulerZYXIntrinsic(a, b, 0.5 - a));
+             both(pglEulerZYXExtrinsic(0.5 - a, b, a));
+           }
+         }
+         for (const PGL4& m : in.matrices) {
+           both(m);
+         }
+       }},
+      {"pglPerspective/pglFrustum/pglOrthographic",
+       [](Digest& d, const Inputs& in) {
+         const auto all = [&d](double l, double r, double b, double t, double n, double f) {
+           d.add(pglPerspective(l, r, n, f));
+           d.add(pglPerspectiveZO(l, r, n, f));
+           d.add(pglFrustum(l, r, b, t, n, f));
+           d.add(pglFrustumZO(l, r, b, t, n, f));
+           d.add(pglOrthographic(l, r, b, t, n, f));
+           d.add(pglOrthographicZO(l, r, b, t, n, f));
+         };
+         const double inf = std::numeric_limits<double>::infinity();
+         for (const double a : transformAngles(in)) {
+           all(a, 1.5, -a, 0.5, 0.1, 100.0);
+           all(1.0, a, -1.0, 1.0, 0.1, inf);
+           all(-1.0, 1.0, -a, a, a, inf);
+           all(-1.0, 1.0, -1.0, 1.0, 1.0, a);
+           all(-1.0, 1.0, -1.0, 1.0, a, std::nextafter(a, inf));
+           all(-1.0, 1.0, -1.0, 1.0, a, a);
+         }
+         sextuples(in.scalars, all);
+       }},
+      {"pglLookAt",
+       [](Digest& d, const Inputs& in) {
+         forQuadruples(in.points, [&](HomVec4 e, HomVec4 c, HomVec4 u, HomVec4) {
+           d.add(pglLookAt(e.x, e.y, e.z, c.x, c.y, c.z, u.x, u.y, u.z));
+           d.add(pglLookAt(e.x, e.y, e.z, c.x, c.y, c.z, 0.0, 1.0, 0.0));
+           d.add(pglLookAt(e.x, e.y, e.z, e.x, e.y, e.z + 1.0, 0.0, 0.0, c.z));
+         });
+       }},
+      {"pglCompose/decomposeAffine",
+       [](Digest& d, const Inputs& in) {
+         pairs(in.points, [&](HomVec4 a, HomVec4 b) {
+           const PGL4 m = pglCompose(b.x, b.y, b.z, {a.w, a.x, a.y, a.z}, b.w, b.x, -b.y);
+           d.add(m);
+           d.add(decomposeAffine(m));
+           PGL4 sheared = m;
+           sheared.set(0, 1, m.get(0, 1) + 0.25);
+           d.add(decomposeAffine(sheared));
+           PGL4 scaled = m;
+           scaled.set(3, 3, b.w);
+           d.add(decomposeAffine(scaled));
+         });
+         for (const PGL4& m : in.matrices) {
+           d.add(decomposeAffine(m));
+           PGL4 affine = m;
+           affine.set(3, 0, 0.0);
+           affine.set(3, 1, 0.0);
+           affine.set(3, 2, 0.0);
+           d.add(decomposeAffine(affine));
          }
        }},
   };
