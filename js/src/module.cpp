@@ -212,8 +212,7 @@ EMSCRIPTEN_KEEPALIVE void quarnQuaternionSlerp(const double* a, const double* b,
   out[3] = q.z;
 }
 
-EMSCRIPTEN_KEEPALIVE void quarnEulerZYXIntrinsic(double yaw, double pitch, double roll,
-                                                 PGL4* out) {
+EMSCRIPTEN_KEEPALIVE void quarnEulerZYXIntrinsic(double yaw, double pitch, double roll, PGL4* out) {
   *out = quarn_kernel::pglEulerZYXIntrinsic(yaw, pitch, roll);
 }
 
@@ -222,8 +221,8 @@ EMSCRIPTEN_KEEPALIVE void quarnEulerZYXExtrinsic(double a, double b, double c, P
 }
 
 EMSCRIPTEN_KEEPALIVE void quarnAnglesZYX(const PGL4* m, std::uint32_t intrinsic, double* out) {
-  const quarn_kernel::EulerAngles a = intrinsic != 0 ? quarn_kernel::eulerZYXIntrinsic(*m)
-                                                     : quarn_kernel::eulerZYXExtrinsic(*m);
+  const quarn_kernel::EulerAngles a =
+      intrinsic != 0 ? quarn_kernel::eulerZYXIntrinsic(*m) : quarn_kernel::eulerZYXExtrinsic(*m);
   out[0] = a.first;
   out[1] = a.second;
   out[2] = a.third;
@@ -255,9 +254,17 @@ EMSCRIPTEN_KEEPALIVE void quarnCompose(const double* v, PGL4* out) {
 
 EMSCRIPTEN_KEEPALIVE void quarnDecomposeAffine(const PGL4* m, double* out) {
   const quarn_kernel::TrsDecomposition d = quarn_kernel::decomposeAffine(*m);
-  const std::array<double, 11> values{
-      d.tx, d.ty, d.tz, d.rotation.w, d.rotation.x, d.rotation.y, d.rotation.z,
-      d.sx, d.sy, d.sz, static_cast<double>(d.status)};
+  const std::array<double, 11> values{d.tx,
+                                      d.ty,
+                                      d.tz,
+                                      d.rotation.w,
+                                      d.rotation.x,
+                                      d.rotation.y,
+                                      d.rotation.z,
+                                      d.sx,
+                                      d.sy,
+                                      d.sz,
+                                      static_cast<double>(d.status)};
   for (std::size_t i = 0; i < values.size(); ++i) {
     out[i] = values[i];
   }

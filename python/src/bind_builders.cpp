@@ -21,10 +21,10 @@
 #include <utility>
 
 #include "bindings.hpp"
-#include "real_args.hpp"
-#include "stacks.hpp"
 #include "quarn/kernel/pgl4.hpp"
 #include "quarn/kernel/transforms.hpp"
+#include "real_args.hpp"
+#include "stacks.hpp"
 
 namespace quarn_python {
 
@@ -64,7 +64,8 @@ py::object numbersBuilder(const char* op, const std::array<const char*, N>& name
   return matrices(stack, [&](const Element& e) {
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
       return f(e.number(I)...);
-    }(std::make_index_sequence<N>{});
+    }
+    (std::make_index_sequence<N>{});
   });
 }
 
@@ -129,9 +130,8 @@ py::array asEuler(const py::object& m, const py::object& seq) {
   const Stack stack(op, {{m, "m", Core::mat4}});
   return vectors<3>(stack, [intrinsic](const Element& e, double* out) {
     const PGL4 rotation = e.matrix(0);
-    const quarn_kernel::EulerAngles angles = intrinsic
-                                                 ? quarn_kernel::eulerZYXIntrinsic(rotation)
-                                                 : quarn_kernel::eulerZYXExtrinsic(rotation);
+    const quarn_kernel::EulerAngles angles = intrinsic ? quarn_kernel::eulerZYXIntrinsic(rotation)
+                                                       : quarn_kernel::eulerZYXExtrinsic(rotation);
     out[0] = angles.first;
     out[1] = angles.second;
     out[2] = angles.third;
@@ -168,7 +168,8 @@ py::array applyStack(const py::object& m, const py::object& points_arg) {
   const char* op = "quarn.apply";
   const py::array points = realArray(points_arg, op, "points");
   const bool cartesian = points.ndim() >= 1 && points.shape(points.ndim() - 1) == 3;
-  const Stack stack(op, {{m, "m", Core::mat4}, {points, "points", cartesian ? Core::vec3 : Core::vec4}});
+  const Stack stack(
+      op, {{m, "m", Core::mat4}, {points, "points", cartesian ? Core::vec3 : Core::vec4}});
   return vectors<4>(stack, [cartesian](const Element& e, double* out) {
     const quarn_kernel::HomVec4 p{e.component(1, 0), e.component(1, 1), e.component(1, 2),
                                   cartesian ? 1.0 : e.component(1, 3)};
@@ -294,9 +295,9 @@ void bindBuilders(py::module_& module) {
   module.def(
       "look_at",
       [](const py::object& eye, const py::object& center, const py::object& up) {
-        const Stack stack("quarn.look_at", {{eye, "eye", Core::vec3},
-                                            {center, "center", Core::vec3},
-                                            {up, "up", Core::vec3}});
+        const Stack stack(
+            "quarn.look_at",
+            {{eye, "eye", Core::vec3}, {center, "center", Core::vec3}, {up, "up", Core::vec3}});
         return matrices(stack, [](const Element& e) {
           return k::pglLookAt(e.component(0, 0), e.component(0, 1), e.component(0, 2),
                               e.component(1, 0), e.component(1, 1), e.component(1, 2),
@@ -339,7 +340,8 @@ void bindBuilders(py::module_& module) {
       "matmul",
       [](const py::object& a, const py::object& b) {
         const Stack stack("quarn.matmul", {{a, "a", Core::mat4}, {b, "b", Core::mat4}});
-        return matrices(stack, [](const Element& e) { return PGL4::mul(e.matrix(0), e.matrix(1)); });
+        return matrices(stack,
+                        [](const Element& e) { return PGL4::mul(e.matrix(0), e.matrix(1)); });
       },
       arg("a"), arg("b"));
 }

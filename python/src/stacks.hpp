@@ -45,10 +45,10 @@ struct StackArg {
 
 // One argument, broadcast to the batch shape.
 struct Operand {
-  py::array array;                  // holds the memory
-  const char* base = nullptr;       // its first element
-  std::vector<py::ssize_t> batch;   // byte strides over the batch dimensions (0 when broadcast)
-  std::vector<py::ssize_t> inner;   // byte strides over the core dimensions
+  py::array array;                 // holds the memory
+  const char* base = nullptr;      // its first element
+  std::vector<py::ssize_t> batch;  // byte strides over the batch dimensions (0 when broadcast)
+  std::vector<py::ssize_t> inner;  // byte strides over the core dimensions
 };
 
 class Stack {

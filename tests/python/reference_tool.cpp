@@ -323,13 +323,14 @@ const std::map<std::string, Operation>& operations() {
        {10, 0,
         [](R q, Reply& r) {
           const auto& v = q.reals;
-          r.matrix(
-              quarn_kernel::pglCompose(v[0], v[1], v[2], {v[3], v[4], v[5], v[6]}, v[7], v[8], v[9]));
+          r.matrix(quarn_kernel::pglCompose(v[0], v[1], v[2], {v[3], v[4], v[5], v[6]}, v[7], v[8],
+                                            v[9]));
         }}},
       {"decompose",
        {16, 0,
         [](R q, Reply& r) {
-          const quarn_kernel::TrsDecomposition d = quarn_kernel::decomposeAffine(matrixAt(q.reals, 0));
+          const quarn_kernel::TrsDecomposition d =
+              quarn_kernel::decomposeAffine(matrixAt(q.reals, 0));
           r.real(d.tx);
           r.real(d.ty);
           r.real(d.tz);
