@@ -93,7 +93,9 @@ if [ "$bench" = 1 ]; then
   PYTHONPATH=$root/build/python /usr/bin/python3 bench/python/python_bench.py \
     --example-points "${PYTHON_BENCH_EXAMPLE_POINTS:-16Mi}" "${blas_args[@]}" \
     --json "$root/build/python-bench/results.json"
-  # The builders of transforms beside scipy's Rotation, 10^6 rotations.
+  # The builders of transforms beside scipy's Rotation: 2^18 rotations here
+  # (about 10 s); PYTHON_BENCH_ROTATIONS=1Mi for the documented figures.
   PYTHONPATH=$root/build/python /usr/bin/python3 bench/python/builders_bench.py \
-    --count "${PYTHON_BENCH_ROTATIONS:-1Mi}" --json "$root/build/python-bench/builders.json"
+    --count "${PYTHON_BENCH_ROTATIONS:-256Ki}" --repeat 5 \
+    --json "$root/build/python-bench/builders.json"
 fi
