@@ -294,6 +294,178 @@ export declare function pglScale(sx: number, sy: number, sz: number): PGL4;
  */
 export declare function pglRotateZ(angle: number): PGL4;
 
+// ---- The builders of transforms -------------------------------------------------
+//
+// The names and argument orders of C++ (quarn/kernel/transforms.hpp), the
+// conventions of glm and gl-matrix: points are column vectors, view space is
+// right-handed with the camera looking down -z, positive angles turn by the
+// right-hand rule. Every result is a fixed sequence of IEEE operations and
+// correctly rounded sines, cosines and arc cosines: native quarn's bits.
+// Matrices are in gl-matrix's column-major layout (PGL4.data).
+
+/**
+ * A quaternion w + x i + y j + z k, scalar first as in C++'s QuaternionWXYZ
+ * and glm. gl-matrix's quat and scipy are scalar last, [x, y, z, w].
+ */
+export interface QuaternionWXYZ {
+  w: number;
+  x: number;
+  y: number;
+  z: number;
+}
+
+/** Three angles in radians, in the order of the function's name. */
+export interface EulerAngles {
+  first: number;
+  second: number;
+  third: number;
+}
+
+/** What {@link decomposeAffine} found. */
+export declare const TrsStatus: {
+  /** m is T R S up to rounding: pglCompose gives it back. */
+  readonly trs: 0;
+  /** Affine with shear: translation and scale are m's, the rotation a near one. */
+  readonly sheared: 1;
+  /** Row 3 is not (0, 0, 0, w) with w != 0: every number is NaN. */
+  readonly projective: 2;
+  /** The 3x3 block is singular: every number is NaN. */
+  readonly singular: 3;
+  /** An element is NaN or infinite: every number is NaN. */
+  readonly nonfinite: 4;
+};
+
+/** One of the values of {@link TrsStatus}. */
+export type TrsStatus = (typeof TrsStatus)[keyof typeof TrsStatus];
+
+/** An affine transform's translation, rotation and scale. */
+export interface TrsDecomposition {
+  tx: number;
+  ty: number;
+  tz: number;
+  /** The unit rotation, w >= 0, as quaternionFromRotation gives it. */
+  rotation: QuaternionWXYZ;
+  /** The scale factors; negative when the determinant is. */
+  sx: number;
+  sy: number;
+  sz: number;
+  status: TrsStatus;
+}
+
+/**
+ * Rotation about the x axis by `angle` radians (y turns towards z): rows
+ * (1, 0, 0, 0), (0, c, -s, 0), (0, s, c, 0), (0, 0, 0, 1). gl-matrix's
+ * mat4.fromXRotation.
+ */
+export declare function pglRotateX(angle: number): PGL4;
+
+/**
+ * Rotation about the y axis by `angle` radians (z turns towards x): rows
+ * (c, 0, s, 0), (0, 1, 0, 0), (-s, 0, c, 0), (0, 0, 0, 1).
+ */
+export declare function pglRotateY(angle: number): PGL4;
+
+/**
+ * Rotation by `angle` radians about the axis (ax, ay, az) through the
+ * origin, normalised inside (gl-matrix's mat4.fromRotation). The identity
+ * for an axis shorter than 1e-15; NaN elements for a NaN or infinite
+ * argument.
+ */
+export declare function pglRotateAxis(ax: number, ay: number, az: number, angle: number): PGL4;
+
+/**
+ * The rotation of the quaternion (w, x, y, z), scalar first, normalised
+ * inside (gl-matrix's mat4.fromQuat takes [x, y, z, w]). The identity for a
+ * quaternion shorter than 1e-15; NaN elements for a NaN or infinite one.
+ */
+export declare function pglFromQuaternion(w: number, x: number, y: number, z: number): PGL4;
+
+/**
+ * The unit quaternion of the rotation in m's upper-left 3x3 block, with
+ * w >= 0 (gl-matrix's mat4.getRotation, scalar first here); NaN for a NaN
+ * or infinite element.
+ */
+export declare function quaternionFromRotation(m: PGL4Like): QuaternionWXYZ;
+
+/**
+ * Spherical linear interpolation along the shorter arc from a (t = 0) to b
+ * (t = 1), both normalised first; a unit quaternion (gl-matrix's
+ * quat.slerp). NaN for a NaN or infinite argument or a quaternion shorter
+ * than 1e-15.
+ */
+export declare function quaternionSlerp(a: QuaternionWXYZ, b: QuaternionWXYZ, t: number):
+  QuaternionWXYZ;
+
+/**
+ * Intrinsic z-y'-x'' angles: Rz(yaw) Ry(pitch) Rx(roll), scipy's
+ * from_euler("ZYX", [yaw, pitch, roll]).
+ */
+export declare function pglEulerZYXIntrinsic(yaw: number, pitch: number, roll: number): PGL4;
+
+/**
+ * Extrinsic angles about the fixed z, y, x axes, z first: Rx(c) Ry(b) Rz(a),
+ * scipy's from_euler("zyx", [a, b, c]).
+ */
+export declare function pglEulerZYXExtrinsic(a: number, b: number, c: number): PGL4;
+
+/**
+ * The angles of pglEulerZYXIntrinsic for m's upper-left block, as scipy's
+ * as_euler("ZYX"): first and third in [-pi, pi], second in [-pi/2, pi/2];
+ * in gimbal lock the third is 0.
+ */
+export declare function eulerZYXIntrinsic(m: PGL4Like): EulerAngles;
+
+/** The angles of pglEulerZYXExtrinsic, as scipy's as_euler("zyx"). */
+export declare function eulerZYXExtrinsic(m: PGL4Like): EulerAngles;
+
+/**
+ * The OpenGL perspective projection (glm's perspectiveRH_NO, gl-matrix's
+ * mat4.perspectiveNO): fovy the vertical field of view in radians, in
+ * (0, pi); aspect width / height; depth from near to far maps to [-1, 1];
+ * far may be Infinity. A matrix of NaN for degenerate parameters.
+ */
+export declare function pglPerspective(fovy: number, aspect: number, near: number, far: number):
+  PGL4;
+
+/** pglPerspective with depth to [0, 1] (perspectiveRH_ZO, mat4.perspectiveZO). */
+export declare function pglPerspectiveZO(fovy: number, aspect: number, near: number,
+  far: number): PGL4;
+
+/** glm's frustumRH_NO (gl-matrix's mat4.frustum); far may be Infinity. */
+export declare function pglFrustum(left: number, right: number, bottom: number, top: number,
+  near: number, far: number): PGL4;
+
+/** glm's frustumRH_ZO: pglFrustum with depth to [0, 1]. */
+export declare function pglFrustumZO(left: number, right: number, bottom: number, top: number,
+  near: number, far: number): PGL4;
+
+/** glm's orthoRH_NO (gl-matrix's mat4.orthoNO). */
+export declare function pglOrthographic(left: number, right: number, bottom: number,
+  top: number, near: number, far: number): PGL4;
+
+/** glm's orthoRH_ZO (gl-matrix's mat4.orthoZO). */
+export declare function pglOrthographicZO(left: number, right: number, bottom: number,
+  top: number, near: number, far: number): PGL4;
+
+/**
+ * The view matrix of a camera at eye looking at center (gluLookAt,
+ * gl-matrix's mat4.lookAt): eye to the origin, the viewing direction to -z.
+ * NaN elements when eye = center, up is parallel to the viewing direction,
+ * or an argument is NaN or infinite.
+ */
+export declare function pglLookAt(eyeX: number, eyeY: number, eyeZ: number, centerX: number,
+  centerY: number, centerZ: number, upX: number, upY: number, upZ: number): PGL4;
+
+/**
+ * T R S: scale first, then rotate (normalised as in pglFromQuaternion), then
+ * translate (gl-matrix's mat4.fromRotationTranslationScale).
+ */
+export declare function pglCompose(tx: number, ty: number, tz: number, rotation: QuaternionWXYZ,
+  sx: number, sy: number, sz: number): PGL4;
+
+/** An affine transform taken apart into T R S: the inverse of pglCompose. */
+export declare function decomposeAffine(m: PGL4Like): TrsDecomposition;
+
 /**
  * A transform from its matrix as written on paper, m[row][col], checked:
  * where C++ refuses to compile a singular matrix, this throws.

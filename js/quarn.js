@@ -424,6 +424,174 @@ export function pglRotateZ(angle) {
   return getMatrix(OUT);
 }
 
+// The builders of quarn/kernel/transforms.hpp, with C++'s names and argument
+// order. Quaternions are objects {w, x, y, z} (scalar first, as in C++; read
+// gl-matrix's [x, y, z, w] as {w: q[3], x: q[0], y: q[1], z: q[2]}).
+
+export const TrsStatus = Object.freeze({
+  trs: 0, sheared: 1, projective: 2, singular: 3, nonfinite: 4,
+});
+
+// Writes numbers checked by name at the double index `i` on.
+function putNumbers(where, names, values, at) {
+  const i = at >>> 3;
+  for (let k = 0; k < names.length; ++k) {
+    f64[i + k] = number(where, names[k], values[k]);
+  }
+}
+
+function putQuaternion(where, name, qt, at) {
+  if (typeof qt !== "object" || qt === null) {
+    throw new TypeError(`${where}: ${name} must be a quaternion {w, x, y, z}, not ${typeName(qt)}`);
+  }
+  const { w, x, y, z } = qt;
+  if (typeof w !== "number" || typeof x !== "number" || typeof y !== "number" ||
+      typeof z !== "number") {
+    throw new TypeError(`${where}: ${name} must be a quaternion: its w, x, y and z must be numbers`);
+  }
+  const i = at >>> 3;
+  f64[i] = w;
+  f64[i + 1] = x;
+  f64[i + 2] = y;
+  f64[i + 3] = z;
+}
+
+function getQuaternion(at) {
+  const i = at >>> 3;
+  return { w: f64[i], x: f64[i + 1], y: f64[i + 2], z: f64[i + 3] };
+}
+
+export function pglRotateX(angle) {
+  q.quarnRotateX(number("pglRotateX", "angle", angle), OUT);
+  return getMatrix(OUT);
+}
+
+export function pglRotateY(angle) {
+  q.quarnRotateY(number("pglRotateY", "angle", angle), OUT);
+  return getMatrix(OUT);
+}
+
+export function pglRotateAxis(ax, ay, az, angle) {
+  const where = "pglRotateAxis";
+  q.quarnRotateAxis(number(where, "ax", ax), number(where, "ay", ay), number(where, "az", az),
+                    number(where, "angle", angle), OUT);
+  return getMatrix(OUT);
+}
+
+export function pglFromQuaternion(w, x, y, z) {
+  const where = "pglFromQuaternion";
+  q.quarnFromQuaternion(number(where, "w", w), number(where, "x", x), number(where, "y", y),
+                        number(where, "z", z), OUT);
+  return getMatrix(OUT);
+}
+
+export function quaternionFromRotation(m) {
+  putMatrix("quaternionFromRotation", "m", m, MA);
+  q.quarnQuaternionFromRotation(MA, OUT);
+  return getQuaternion(OUT);
+}
+
+export function quaternionSlerp(a, b, t) {
+  putQuaternion("quaternionSlerp", "a", a, PA);
+  putQuaternion("quaternionSlerp", "b", b, PB);
+  q.quarnQuaternionSlerp(PA, PB, number("quaternionSlerp", "t", t), OUT);
+  return getQuaternion(OUT);
+}
+
+export function pglEulerZYXIntrinsic(yaw, pitch, roll) {
+  const where = "pglEulerZYXIntrinsic";
+  q.quarnEulerZYXIntrinsic(number(where, "yaw", yaw), number(where, "pitch", pitch),
+                           number(where, "roll", roll), OUT);
+  return getMatrix(OUT);
+}
+
+export function pglEulerZYXExtrinsic(a, b, c) {
+  const where = "pglEulerZYXExtrinsic";
+  q.quarnEulerZYXExtrinsic(number(where, "a", a), number(where, "b", b), number(where, "c", c),
+                           OUT);
+  return getMatrix(OUT);
+}
+
+function eulerAngles(where, m, intrinsic) {
+  putMatrix(where, "m", m, MA);
+  q.quarnAnglesZYX(MA, intrinsic ? 1 : 0, OUT);
+  return { first: f64[OUT_F64], second: f64[OUT_F64 + 1], third: f64[OUT_F64 + 2] };
+}
+
+export function eulerZYXIntrinsic(m) {
+  return eulerAngles("eulerZYXIntrinsic", m, true);
+}
+
+export function eulerZYXExtrinsic(m) {
+  return eulerAngles("eulerZYXExtrinsic", m, false);
+}
+
+function perspective(where, fovy, aspect, near, far, zeroToOne) {
+  q.quarnPerspective(number(where, "fovy", fovy), number(where, "aspect", aspect),
+                     number(where, "near", near), number(where, "far", far), zeroToOne, OUT);
+  return getMatrix(OUT);
+}
+
+export function pglPerspective(fovy, aspect, near, far) {
+  return perspective("pglPerspective", fovy, aspect, near, far, 0);
+}
+
+export function pglPerspectiveZO(fovy, aspect, near, far) {
+  return perspective("pglPerspectiveZO", fovy, aspect, near, far, 1);
+}
+
+function box(where, kind, left, right, bottom, top, near, far) {
+  q.quarnBox(number(where, "left", left), number(where, "right", right),
+             number(where, "bottom", bottom), number(where, "top", top),
+             number(where, "near", near), number(where, "far", far), kind, OUT);
+  return getMatrix(OUT);
+}
+
+export function pglFrustum(left, right, bottom, top, near, far) {
+  return box("pglFrustum", 0, left, right, bottom, top, near, far);
+}
+
+export function pglFrustumZO(left, right, bottom, top, near, far) {
+  return box("pglFrustumZO", 1, left, right, bottom, top, near, far);
+}
+
+export function pglOrthographic(left, right, bottom, top, near, far) {
+  return box("pglOrthographic", 2, left, right, bottom, top, near, far);
+}
+
+export function pglOrthographicZO(left, right, bottom, top, near, far) {
+  return box("pglOrthographicZO", 3, left, right, bottom, top, near, far);
+}
+
+export function pglLookAt(eyeX, eyeY, eyeZ, centerX, centerY, centerZ, upX, upY, upZ) {
+  putNumbers("pglLookAt",
+             ["eyeX", "eyeY", "eyeZ", "centerX", "centerY", "centerZ", "upX", "upY", "upZ"],
+             [eyeX, eyeY, eyeZ, centerX, centerY, centerZ, upX, upY, upZ], MA);
+  q.quarnLookAt(MA, OUT);
+  return getMatrix(OUT);
+}
+
+export function pglCompose(tx, ty, tz, rotation, sx, sy, sz) {
+  const where = "pglCompose";
+  putNumbers(where, ["tx", "ty", "tz"], [tx, ty, tz], MA);
+  putQuaternion(where, "rotation", rotation, MA + 24);
+  putNumbers(where, ["sx", "sy", "sz"], [sx, sy, sz], MA + 56);
+  q.quarnCompose(MA, OUT);
+  return getMatrix(OUT);
+}
+
+export function decomposeAffine(m) {
+  putMatrix("decomposeAffine", "m", m, MA);
+  q.quarnDecomposeAffine(MA, OUT);
+  const v = f64.subarray(OUT_F64, OUT_F64 + 11);
+  return {
+    tx: v[0], ty: v[1], tz: v[2],
+    rotation: { w: v[3], x: v[4], y: v[5], z: v[6] },
+    sx: v[7], sy: v[8], sz: v[9],
+    status: v[10],
+  };
+}
+
 export function pglFromHomogeneous(m) {
   const result = PGL4.fromRowMajor(m);
   if (!result.data.every(Number.isFinite)) {

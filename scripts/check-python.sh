@@ -5,8 +5,9 @@
 # with pip into a fresh virtual environment and builds its wheel, with no
 # download; runs the Python tests and the examples against that
 # installation; uninstalls it; then runs the Python benchmark
-# (bench/python/python_bench.py) with a short example. --no-bench skips the
-# benchmark.
+# (bench/python/python_bench.py) with a short example, and the builders
+# beside scipy (bench/python/builders_bench.py). --no-bench skips the
+# benchmarks.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -20,7 +21,7 @@ fi
 need=()
 for pkg in python3-dev python3-numpy python3-pybind11 pybind11-dev python3-dask \
   python3-distributed python3-pytest python3-venv python3-pip python3-setuptools python3-wheel \
-  python3-mypy; do
+  python3-mypy python3-scipy; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then
@@ -92,4 +93,9 @@ if [ "$bench" = 1 ]; then
   PYTHONPATH=$root/build/python /usr/bin/python3 bench/python/python_bench.py \
     --example-points "${PYTHON_BENCH_EXAMPLE_POINTS:-16Mi}" "${blas_args[@]}" \
     --json "$root/build/python-bench/results.json"
+  # The builders of transforms beside scipy's Rotation: 2^18 rotations here
+  # (about 10 s); PYTHON_BENCH_ROTATIONS=1Mi for the documented figures.
+  PYTHONPATH=$root/build/python /usr/bin/python3 bench/python/builders_bench.py \
+    --count "${PYTHON_BENCH_ROTATIONS:-256Ki}" --repeat 5 \
+    --json "$root/build/python-bench/builders.json"
 fi

@@ -172,6 +172,104 @@ EMSCRIPTEN_KEEPALIVE void quarnRotateZ(double angle, PGL4* out) {
   *out = quarn_kernel::pglRotateZ(angle);
 }
 
+// ---- The builders of transforms (quarn/kernel/transforms.hpp) ----------------------
+//
+// Quaternions cross as four doubles w, x, y, z; decompositions as eleven
+// doubles, the status last.
+
+EMSCRIPTEN_KEEPALIVE void quarnRotateX(double angle, PGL4* out) {
+  *out = quarn_kernel::pglRotateX(angle);
+}
+
+EMSCRIPTEN_KEEPALIVE void quarnRotateY(double angle, PGL4* out) {
+  *out = quarn_kernel::pglRotateY(angle);
+}
+
+EMSCRIPTEN_KEEPALIVE void quarnRotateAxis(double ax, double ay, double az, double angle,
+                                          PGL4* out) {
+  *out = quarn_kernel::pglRotateAxis(ax, ay, az, angle);
+}
+
+EMSCRIPTEN_KEEPALIVE void quarnFromQuaternion(double w, double x, double y, double z, PGL4* out) {
+  *out = quarn_kernel::pglFromQuaternion(w, x, y, z);
+}
+
+EMSCRIPTEN_KEEPALIVE void quarnQuaternionFromRotation(const PGL4* m, double* out) {
+  const quarn_kernel::QuaternionWXYZ q = quarn_kernel::quaternionFromRotation(*m);
+  out[0] = q.w;
+  out[1] = q.x;
+  out[2] = q.y;
+  out[3] = q.z;
+}
+
+EMSCRIPTEN_KEEPALIVE void quarnQuaternionSlerp(const double* a, const double* b, double t,
+                                               double* out) {
+  const quarn_kernel::QuaternionWXYZ q =
+      quarn_kernel::quaternionSlerp({a[0], a[1], a[2], a[3]}, {b[0], b[1], b[2], b[3]}, t);
+  out[0] = q.w;
+  out[1] = q.x;
+  out[2] = q.y;
+  out[3] = q.z;
+}
+
+EMSCRIPTEN_KEEPALIVE void quarnEulerZYXIntrinsic(double yaw, double pitch, double roll, PGL4* out) {
+  *out = quarn_kernel::pglEulerZYXIntrinsic(yaw, pitch, roll);
+}
+
+EMSCRIPTEN_KEEPALIVE void quarnEulerZYXExtrinsic(double a, double b, double c, PGL4* out) {
+  *out = quarn_kernel::pglEulerZYXExtrinsic(a, b, c);
+}
+
+EMSCRIPTEN_KEEPALIVE void quarnAnglesZYX(const PGL4* m, std::uint32_t intrinsic, double* out) {
+  const quarn_kernel::EulerAngles a =
+      intrinsic != 0 ? quarn_kernel::eulerZYXIntrinsic(*m) : quarn_kernel::eulerZYXExtrinsic(*m);
+  out[0] = a.first;
+  out[1] = a.second;
+  out[2] = a.third;
+}
+
+EMSCRIPTEN_KEEPALIVE void quarnPerspective(double fovy, double aspect, double near, double far,
+                                           std::uint32_t zero_to_one, PGL4* out) {
+  *out = zero_to_one != 0 ? quarn_kernel::pglPerspectiveZO(fovy, aspect, near, far)
+                          : quarn_kernel::pglPerspective(fovy, aspect, near, far);
+}
+
+// kind: 0 frustum, 1 frustum ZO, 2 orthographic, 3 orthographic ZO.
+EMSCRIPTEN_KEEPALIVE void quarnBox(double left, double right, double bottom, double top,
+                                   double near, double far, std::uint32_t kind, PGL4* out) {
+  using Box = PGL4 (*)(double, double, double, double, double, double) noexcept;
+  static constexpr std::array<Box, 4> boxes{quarn_kernel::pglFrustum, quarn_kernel::pglFrustumZO,
+                                            quarn_kernel::pglOrthographic,
+                                            quarn_kernel::pglOrthographicZO};
+  *out = boxes[kind & 3U](left, right, bottom, top, near, far);
+}
+
+EMSCRIPTEN_KEEPALIVE void quarnLookAt(const double* v, PGL4* out) {
+  *out = quarn_kernel::pglLookAt(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+}
+
+EMSCRIPTEN_KEEPALIVE void quarnCompose(const double* v, PGL4* out) {
+  *out = quarn_kernel::pglCompose(v[0], v[1], v[2], {v[3], v[4], v[5], v[6]}, v[7], v[8], v[9]);
+}
+
+EMSCRIPTEN_KEEPALIVE void quarnDecomposeAffine(const PGL4* m, double* out) {
+  const quarn_kernel::TrsDecomposition d = quarn_kernel::decomposeAffine(*m);
+  const std::array<double, 11> values{d.tx,
+                                      d.ty,
+                                      d.tz,
+                                      d.rotation.w,
+                                      d.rotation.x,
+                                      d.rotation.y,
+                                      d.rotation.z,
+                                      d.sx,
+                                      d.sy,
+                                      d.sz,
+                                      static_cast<double>(d.status)};
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    out[i] = values[i];
+  }
+}
+
 // ---- Measures, fast paths and operators -----------------------------------------
 
 EMSCRIPTEN_KEEPALIVE double quarnFsDistance(const HomVec4* a, const HomVec4* b) {

@@ -10,6 +10,13 @@ Point clouds are numpy arrays of dtype float64, one point per row: shape
 operations ``apply``, ``normalize``, ``cartesian3`` and ``fs_distance_batch``
 read a C-contiguous (N, 4) array in place, release the GIL while they run,
 and give element for element the bits of the scalar operations.
+
+The builders of transforms (``rotate_x``, ``rotate_axis``, ``from_quaternion``,
+``from_euler``, ``perspective``, ``look_at``, ``compose`` ...) take numbers or
+arrays, broadcast as numpy does: numbers give a ``PGL4``, arrays a stack of
+shape batch + (4, 4) (each matrix written as on paper, as
+``numpy.asarray(PGL4)``), which ``apply`` applies to points. Quaternions are
+``(x, y, z, w)``, scalar last, as scipy's ``Rotation``.
 ``quarn.dask`` runs them over dask arrays (import it on its own:
 ``import quarn.dask``); the functions themselves pickle, so they also go
 straight to ``multiprocessing``, ``concurrent.futures`` and Dask's
@@ -28,23 +35,42 @@ overlaps an input) before any work is done.
 from . import _functions, _pickling, _quarn  # noqa: F401
 from ._functions import (
     apply,
+    as_euler,
+    as_quaternion,
     cartesian3,
+    compose,
     cordic_inv_sqrt,
+    decompose,
+    from_euler,
+    from_quaternion,
+    from_rotation_matrix,
+    frustum,
+    frustum_zo,
     fs_distance,
     fs_distance_batch,
+    look_at,
+    matmul,
     normalize,
     null_fluid_density,
     operational_time,
     order_chaos_angle,
+    orthographic,
+    orthographic_zo,
+    perspective,
+    perspective_zo,
+    rotate_axis,
+    rotate_x,
+    rotate_y,
     rotate_z,
     s_from_w,
     scale,
+    slerp,
     translate,
     w_from_distance,
 )
 from ._quarn import PGL4, R_ETERIA_KM, W_EPS, HomVec4, PlanetScale
 from ._quarn import __version__  # noqa: F401
-from ._types import AffineCard, InverseReport, TrajectoryClass
+from ._types import AffineCard, Decomposition, InverseReport, TrajectoryClass, TrsStatus
 
 R_ETERIA_M = _quarn.planet_scale_etheria().radius
 """Radius of the reference planet etheria, in metres: 5838400.0 (the same as
@@ -71,44 +97,84 @@ _public(_functions._planet_scale_transit_angle, PlanetScale, "transit_angle")
 PlanetScale.TrajectoryClass = TrajectoryClass
 
 __all__ = [
+    "PGL4",
     "R_ETERIA_KM",
     "R_ETERIA_M",
     "W_EPS",
     "AffineCard",
+    "Decomposition",
     "HomVec4",
     "InverseReport",
-    "PGL4",
     "PlanetScale",
     "TrajectoryClass",
+    "TrsStatus",
     "apply",
+    "as_euler",
+    "as_quaternion",
     "cartesian3",
+    "compose",
     "cordic_inv_sqrt",
+    "decompose",
+    "from_euler",
+    "from_quaternion",
+    "from_rotation_matrix",
+    "frustum",
+    "frustum_zo",
     "fs_distance",
     "fs_distance_batch",
+    "look_at",
+    "matmul",
     "normalize",
     "null_fluid_density",
     "operational_time",
     "order_chaos_angle",
+    "orthographic",
+    "orthographic_zo",
+    "perspective",
+    "perspective_zo",
+    "rotate_axis",
+    "rotate_x",
+    "rotate_y",
     "rotate_z",
     "s_from_w",
     "scale",
+    "slerp",
     "translate",
     "w_from_distance",
 ]
 
 for _function in (
     apply,
+    as_euler,
+    as_quaternion,
     cartesian3,
+    compose,
     cordic_inv_sqrt,
+    decompose,
+    from_euler,
+    from_quaternion,
+    from_rotation_matrix,
+    frustum,
+    frustum_zo,
     fs_distance,
     fs_distance_batch,
+    look_at,
+    matmul,
     normalize,
     null_fluid_density,
     operational_time,
     order_chaos_angle,
+    orthographic,
+    orthographic_zo,
+    perspective,
+    perspective_zo,
+    rotate_axis,
+    rotate_x,
+    rotate_y,
     rotate_z,
     s_from_w,
     scale,
+    slerp,
     translate,
     w_from_distance,
 ):

@@ -2,7 +2,7 @@
 # radians (null_fluid_density takes degrees, order_chaos_angle returns
 # degrees); arrays are float64 unless noted.
 import enum
-from typing import Any, NamedTuple, overload
+from typing import Any, Literal, NamedTuple, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -96,6 +96,19 @@ class PGL4:
     def __deepcopy__(self, memo: object) -> PGL4: ...
     def __dask_tokenize__(self) -> tuple[str, bytes]: ...
 
+class TrsStatus(enum.IntEnum):
+    trs = 0
+    sheared = 1
+    projective = 2
+    singular = 3
+    nonfinite = 4
+
+class Decomposition(NamedTuple):
+    translation: _Float64Array
+    rotation: _Float64Array
+    scale: _Float64Array
+    status: TrsStatus | npt.NDArray[np.uint8]
+
 class InverseReport(NamedTuple):
     inverse: PGL4
     iterations: int
@@ -148,9 +161,108 @@ class PlanetScale:
     def __deepcopy__(self, memo: object) -> PlanetScale: ...
     def __dask_tokenize__(self) -> tuple[str, bytes]: ...
 
-def translate(tx: float, ty: float, tz: float) -> PGL4: ...
-def scale(sx: float, sy: float, sz: float) -> PGL4: ...
-def rotate_z(angle: float) -> PGL4: ...
+# The builders: numbers give a PGL4, arrays a stack (..., 4, 4) (or a PGL4
+# when their batch shape is ()).
+_Transforms = PGL4 | _Float64Array
+_EulerSeq = Literal["ZYX", "zyx"]
+
+@overload
+def translate(tx: _Real, ty: _Real, tz: _Real) -> PGL4: ...
+@overload
+def translate(tx: npt.ArrayLike, ty: npt.ArrayLike, tz: npt.ArrayLike) -> _Transforms: ...
+@overload
+def scale(sx: _Real, sy: _Real, sz: _Real) -> PGL4: ...
+@overload
+def scale(sx: npt.ArrayLike, sy: npt.ArrayLike, sz: npt.ArrayLike) -> _Transforms: ...
+@overload
+def rotate_x(angle: _Real) -> PGL4: ...
+@overload
+def rotate_x(angle: npt.ArrayLike) -> _Transforms: ...
+@overload
+def rotate_y(angle: _Real) -> PGL4: ...
+@overload
+def rotate_y(angle: npt.ArrayLike) -> _Transforms: ...
+@overload
+def rotate_z(angle: _Real) -> PGL4: ...
+@overload
+def rotate_z(angle: npt.ArrayLike) -> _Transforms: ...
+def rotate_axis(axis: npt.ArrayLike, angle: npt.ArrayLike) -> _Transforms: ...
+def from_quaternion(q: npt.ArrayLike) -> _Transforms: ...
+def as_quaternion(m: PGL4 | npt.ArrayLike) -> _Float64Array: ...
+def slerp(q0: npt.ArrayLike, q1: npt.ArrayLike, t: npt.ArrayLike) -> _Float64Array: ...
+def from_euler(seq: _EulerSeq, angles: npt.ArrayLike) -> _Transforms: ...
+def as_euler(m: PGL4 | npt.ArrayLike, seq: _EulerSeq) -> _Float64Array: ...
+@overload
+def perspective(fovy: _Real, aspect: _Real, near: _Real, far: _Real) -> PGL4: ...
+@overload
+def perspective(
+    fovy: npt.ArrayLike, aspect: npt.ArrayLike, near: npt.ArrayLike, far: npt.ArrayLike
+) -> _Transforms: ...
+@overload
+def perspective_zo(fovy: _Real, aspect: _Real, near: _Real, far: _Real) -> PGL4: ...
+@overload
+def perspective_zo(
+    fovy: npt.ArrayLike, aspect: npt.ArrayLike, near: npt.ArrayLike, far: npt.ArrayLike
+) -> _Transforms: ...
+@overload
+def frustum(
+    left: _Real, right: _Real, bottom: _Real, top: _Real, near: _Real, far: _Real
+) -> PGL4: ...
+@overload
+def frustum(
+    left: npt.ArrayLike,
+    right: npt.ArrayLike,
+    bottom: npt.ArrayLike,
+    top: npt.ArrayLike,
+    near: npt.ArrayLike,
+    far: npt.ArrayLike,
+) -> _Transforms: ...
+@overload
+def frustum_zo(
+    left: _Real, right: _Real, bottom: _Real, top: _Real, near: _Real, far: _Real
+) -> PGL4: ...
+@overload
+def frustum_zo(
+    left: npt.ArrayLike,
+    right: npt.ArrayLike,
+    bottom: npt.ArrayLike,
+    top: npt.ArrayLike,
+    near: npt.ArrayLike,
+    far: npt.ArrayLike,
+) -> _Transforms: ...
+@overload
+def orthographic(
+    left: _Real, right: _Real, bottom: _Real, top: _Real, near: _Real, far: _Real
+) -> PGL4: ...
+@overload
+def orthographic(
+    left: npt.ArrayLike,
+    right: npt.ArrayLike,
+    bottom: npt.ArrayLike,
+    top: npt.ArrayLike,
+    near: npt.ArrayLike,
+    far: npt.ArrayLike,
+) -> _Transforms: ...
+@overload
+def orthographic_zo(
+    left: _Real, right: _Real, bottom: _Real, top: _Real, near: _Real, far: _Real
+) -> PGL4: ...
+@overload
+def orthographic_zo(
+    left: npt.ArrayLike,
+    right: npt.ArrayLike,
+    bottom: npt.ArrayLike,
+    top: npt.ArrayLike,
+    near: npt.ArrayLike,
+    far: npt.ArrayLike,
+) -> _Transforms: ...
+def look_at(eye: npt.ArrayLike, center: npt.ArrayLike, up: npt.ArrayLike) -> _Transforms: ...
+def compose(
+    translation: npt.ArrayLike, rotation: npt.ArrayLike, scale: npt.ArrayLike
+) -> _Transforms: ...
+def decompose(m: PGL4 | npt.ArrayLike) -> Decomposition: ...
+def from_rotation_matrix(r: npt.ArrayLike) -> _Transforms: ...
+def matmul(a: PGL4 | npt.ArrayLike, b: PGL4 | npt.ArrayLike) -> _Transforms: ...
 def fs_distance(a: HomVec4, b: HomVec4) -> float: ...
 @overload
 def w_from_distance(s_meters: _Real, r_meters: _Real) -> float: ...
@@ -178,7 +290,10 @@ def operational_time(c: _Real, d_i: _Real, d_sigma: _Real) -> float: ...
 def operational_time(
     c: npt.ArrayLike, d_i: npt.ArrayLike, d_sigma: npt.ArrayLike
 ) -> float | _Float64Array: ...
+@overload
 def apply(m: PGL4, points: _Float64Array, out: _Float64Array | None = None) -> _Float64Array: ...
+@overload
+def apply(m: npt.ArrayLike, points: npt.ArrayLike, out: None = None) -> _Float64Array: ...
 def normalize(points: _Float64Array, out: _Float64Array | None = None) -> _Float64Array: ...
 def cartesian3(points: _Float64Array, out: _Float64Array | None = None) -> _Float64Array: ...
 def fs_distance_batch(
@@ -188,27 +303,48 @@ def fs_distance_batch(
 ) -> _Float64Array: ...
 
 __all__ = [
+    "PGL4",
     "R_ETERIA_KM",
     "R_ETERIA_M",
     "W_EPS",
     "AffineCard",
+    "Decomposition",
     "HomVec4",
     "InverseReport",
-    "PGL4",
     "PlanetScale",
     "TrajectoryClass",
+    "TrsStatus",
     "apply",
+    "as_euler",
+    "as_quaternion",
     "cartesian3",
+    "compose",
     "cordic_inv_sqrt",
+    "decompose",
+    "from_euler",
+    "from_quaternion",
+    "from_rotation_matrix",
+    "frustum",
+    "frustum_zo",
     "fs_distance",
     "fs_distance_batch",
+    "look_at",
+    "matmul",
     "normalize",
     "null_fluid_density",
     "operational_time",
     "order_chaos_angle",
+    "orthographic",
+    "orthographic_zo",
+    "perspective",
+    "perspective_zo",
+    "rotate_axis",
+    "rotate_x",
+    "rotate_y",
     "rotate_z",
     "s_from_w",
     "scale",
+    "slerp",
     "translate",
     "w_from_distance",
 ]

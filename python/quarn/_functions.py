@@ -8,7 +8,7 @@ documentation. The call costs one Python frame more than the compiled
 function.
 """
 
-from . import _quarn
+from . import _quarn, _types
 
 # Points
 
@@ -121,13 +121,15 @@ def translate(tx, ty, tz):
 
     Parameters
     ----------
-    tx, ty, tz : float
-        The displacement, in the units of the points' coordinates.
+    tx, ty, tz : float or array_like
+        The displacement, in the units of the points' coordinates; real
+        numbers broadcast against each other.
 
     Returns
     -------
-    PGL4
-        The identity with column 3 = (tx, ty, tz, 1).
+    PGL4 or numpy.ndarray
+        The identity with column 3 = (tx, ty, tz, 1): a PGL4 for numbers, a
+        stack of shape batch + (4, 4) for arrays.
     """
     return _quarn.translate(tx, ty, tz)
 
@@ -137,32 +139,429 @@ def scale(sx, sy, sz):
 
     Parameters
     ----------
-    sx, sy, sz : float
-        The factors (dimensionless).
+    sx, sy, sz : float or array_like
+        The factors (dimensionless); real numbers broadcast against each
+        other.
 
     Returns
     -------
-    PGL4
-        diag(sx, sy, sz, 1).
+    PGL4 or numpy.ndarray
+        diag(sx, sy, sz, 1): a PGL4 for numbers, a stack of shape
+        batch + (4, 4) for arrays.
     """
     return _quarn.scale(sx, sy, sz)
 
 
-def rotate_z(angle):
-    """The rotation about the z axis.
+def rotate_x(angle):
+    """The rotation about the x axis (y turns towards z).
 
     Parameters
     ----------
-    angle : float
+    angle : float or array_like
+        In radians, counter-clockwise seen from +x.
+
+    Returns
+    -------
+    PGL4 or numpy.ndarray
+        Rows (1, 0, 0, 0), (0, c, -s, 0), (0, s, c, 0), (0, 0, 0, 1) with c
+        and s the correctly rounded cosine and sine of angle: a PGL4 for a
+        number, a stack of shape ``numpy.shape(angle) + (4, 4)`` for an
+        array. NaN or infinite angles give NaN elements.
+    """
+    return _quarn.rotate_x(angle)
+
+
+def rotate_y(angle):
+    """The rotation about the y axis (z turns towards x).
+
+    Parameters
+    ----------
+    angle : float or array_like
+        In radians, counter-clockwise seen from +y.
+
+    Returns
+    -------
+    PGL4 or numpy.ndarray
+        Rows (c, 0, s, 0), (0, 1, 0, 0), (-s, 0, c, 0), (0, 0, 0, 1) with c
+        and s the correctly rounded cosine and sine of angle: a PGL4 for a
+        number, a stack of shape ``numpy.shape(angle) + (4, 4)`` for an
+        array.
+    """
+    return _quarn.rotate_y(angle)
+
+
+def rotate_z(angle):
+    """The rotation about the z axis (x turns towards y).
+
+    Parameters
+    ----------
+    angle : float or array_like
         In radians, counter-clockwise seen from +z.
 
     Returns
     -------
-    PGL4
+    PGL4 or numpy.ndarray
         Rows (c, -s, 0, 0), (s, c, 0, 0), (0, 0, 1, 0), (0, 0, 0, 1) with
-        c and s the correctly rounded cosine and sine of angle.
+        c and s the correctly rounded cosine and sine of angle: a PGL4 for
+        a number, a stack of shape ``numpy.shape(angle) + (4, 4)`` for an
+        array (``rotate_z(angles)[k]`` is ``rotate_z(angles[k])``, bit for
+        bit).
     """
     return _quarn.rotate_z(angle)
+
+
+def rotate_axis(axis, angle):
+    """The rotation by angle about an axis through the origin.
+
+    Parameters
+    ----------
+    axis : array_like
+        Shape (..., 3): the axis (x, y, z), of any non-zero length (it is
+        normalised inside).
+    angle : float or array_like
+        In radians, by the right-hand rule about axis. The batch shapes of
+        axis and angle broadcast.
+
+    Returns
+    -------
+    PGL4 or numpy.ndarray
+        A PGL4 for one axis and one angle, else a stack of shape
+        batch + (4, 4). An axis shorter than 1e-15 gives the identity; a
+        NaN or infinite argument NaN elements.
+    """
+    return _quarn.rotate_axis(axis, angle)
+
+
+def from_quaternion(q):
+    """The rotation of a quaternion.
+
+    Parameters
+    ----------
+    q : array_like
+        Shape (..., 4): ``(x, y, z, w)``, **scalar last**, as scipy's
+        ``Rotation.from_quat`` takes it (glm and Eigen write w first). Any
+        non-zero quaternion, normalised inside; q and -q give the same
+        matrix.
+
+    Returns
+    -------
+    PGL4 or numpy.ndarray
+        A PGL4 for shape (4,), else a stack of shape batch + (4, 4). A
+        quaternion shorter than 1e-15 gives the identity; a NaN or infinite
+        component NaN elements.
+    """
+    return _quarn.from_quaternion(q)
+
+
+def as_quaternion(m):
+    """The unit quaternion of a rotation.
+
+    Parameters
+    ----------
+    m : PGL4 or array_like
+        A transform, or a stack of shape (..., 4, 4) written as on paper;
+        only the upper-left 3x3 block is read.
+
+    Returns
+    -------
+    numpy.ndarray
+        Shape batch + (4,): ``(x, y, z, w)``, **scalar last** (scipy's
+        ``Rotation.as_quat`` order), with w >= 0 (when w is 0, the first
+        non-zero of x, y, z is positive). For a block that is not a
+        rotation, the quaternion of a nearby rotation (docs/transforms.md);
+        NaN for a NaN or infinite element.
+    """
+    return _quarn.as_quaternion(m)
+
+
+def slerp(q0, q1, t):
+    """Spherical linear interpolation between two rotations.
+
+    Parameters
+    ----------
+    q0, q1 : array_like
+        Shape (..., 4): quaternions ``(x, y, z, w)``, scalar last, of any
+        non-zero length (normalised inside).
+    t : float or array_like
+        0 gives q0, 1 gives q1; the batch shapes of q0, q1 and t broadcast.
+
+    Returns
+    -------
+    numpy.ndarray
+        Shape batch + (4,): the unit quaternion along the shorter arc, scalar
+        last. NaN for a NaN or infinite argument or a quaternion shorter than
+        1e-15.
+    """
+    return _quarn.slerp(q0, q1, t)
+
+
+def from_euler(seq, angles):
+    """The rotation of three Euler angles, as scipy's ``Rotation.from_euler``.
+
+    Parameters
+    ----------
+    seq : {"ZYX", "zyx"}
+        ``"ZYX"``: intrinsic z-y'-x'' angles (yaw, pitch, roll),
+        R = Rz(a0) Ry(a1) Rx(a2). ``"zyx"``: extrinsic angles about the fixed
+        z, y, x axes, z first, R = Rx(a2) Ry(a1) Rz(a0). These are scipy's
+        meanings of the same strings.
+    angles : array_like
+        Shape (..., 3): (a0, a1, a2) in radians.
+
+    Returns
+    -------
+    PGL4 or numpy.ndarray
+        A PGL4 for shape (3,), else a stack of shape batch + (4, 4).
+
+    Raises
+    ------
+    TypeError
+        When seq is not a str or angles not real numbers.
+    ValueError
+        When seq is another sequence, or angles do not end in 3.
+    """
+    return _quarn.from_euler(seq, angles)
+
+
+def as_euler(m, seq):
+    """The Euler angles of a rotation, as scipy's ``Rotation.as_euler``.
+
+    Parameters
+    ----------
+    m : PGL4 or array_like
+        A rotation, or a stack of shape (..., 4, 4); only the upper-left 3x3
+        block is read.
+    seq : {"ZYX", "zyx"}
+        As in ``from_euler``.
+
+    Returns
+    -------
+    numpy.ndarray
+        Shape batch + (3,), radians: a0 and a2 in [-pi, pi], a1 in
+        [-pi/2, pi/2]; in gimbal lock (a1 = +-pi/2) the third angle of the
+        sequence is 0, as in scipy.
+    """
+    return _quarn.as_euler(m, seq)
+
+
+def perspective(fovy, aspect, near, far):
+    """The OpenGL perspective projection (glm's ``perspectiveRH_NO``).
+
+    Right-handed view space, the camera looking down -z; depth from near to
+    far maps to [-1, 1].
+
+    Parameters
+    ----------
+    fovy : float or array_like
+        The full vertical field of view, in radians, in (0, pi).
+    aspect : float or array_like
+        Width / height, non-zero.
+    near, far : float or array_like
+        Distances in front of the camera, 0 < near != far; far may be
+        ``numpy.inf`` (the infinite far plane). All four broadcast.
+
+    Returns
+    -------
+    PGL4 or numpy.ndarray
+        A PGL4 for numbers, else a stack of shape batch + (4, 4); a matrix
+        of NaN for degenerate parameters.
+    """
+    return _quarn.perspective(fovy, aspect, near, far)
+
+
+def perspective_zo(fovy, aspect, near, far):
+    """The perspective projection with depth to [0, 1].
+
+    glm's ``perspectiveRH_ZO``, for Vulkan, WebGPU, Direct3D and Metal.
+
+    Parameters
+    ----------
+    fovy, aspect, near, far : float or array_like
+        As in ``perspective``.
+
+    Returns
+    -------
+    PGL4 or numpy.ndarray
+        A PGL4 for numbers, else a stack of shape batch + (4, 4).
+    """
+    return _quarn.perspective_zo(fovy, aspect, near, far)
+
+
+def frustum(left, right, bottom, top, near, far):
+    """The OpenGL perspective projection of a view volume.
+
+    glm's ``frustumRH_NO``: depth to [-1, 1].
+
+    Parameters
+    ----------
+    left, right, bottom, top : float or array_like
+        The near rectangle, in view-space units.
+    near, far : float or array_like
+        Distances in front of the camera; far may be ``numpy.inf``. All six
+        broadcast.
+
+    Returns
+    -------
+    PGL4 or numpy.ndarray
+        A PGL4 for numbers, else a stack of shape batch + (4, 4); a matrix
+        of NaN for degenerate parameters.
+    """
+    return _quarn.frustum(left, right, bottom, top, near, far)
+
+
+def frustum_zo(left, right, bottom, top, near, far):
+    """``frustum`` with depth to [0, 1] (glm's ``frustumRH_ZO``).
+
+    Parameters
+    ----------
+    left, right, bottom, top, near, far : float or array_like
+        As in ``frustum``.
+
+    Returns
+    -------
+    PGL4 or numpy.ndarray
+        A PGL4 for numbers, else a stack of shape batch + (4, 4).
+    """
+    return _quarn.frustum_zo(left, right, bottom, top, near, far)
+
+
+def orthographic(left, right, bottom, top, near, far):
+    """The OpenGL orthographic projection.
+
+    glm's ``orthoRH_NO``: depth to [-1, 1].
+
+    Parameters
+    ----------
+    left, right, bottom, top, near, far : float or array_like
+        The view box, in view-space units; all six broadcast.
+
+    Returns
+    -------
+    PGL4 or numpy.ndarray
+        A PGL4 for numbers, else a stack of shape batch + (4, 4); a matrix
+        of NaN for a box of zero width, height or depth.
+    """
+    return _quarn.orthographic(left, right, bottom, top, near, far)
+
+
+def orthographic_zo(left, right, bottom, top, near, far):
+    """``orthographic`` with depth to [0, 1] (glm's ``orthoRH_ZO``).
+
+    Parameters
+    ----------
+    left, right, bottom, top, near, far : float or array_like
+        As in ``orthographic``.
+
+    Returns
+    -------
+    PGL4 or numpy.ndarray
+        A PGL4 for numbers, else a stack of shape batch + (4, 4).
+    """
+    return _quarn.orthographic_zo(left, right, bottom, top, near, far)
+
+
+def look_at(eye, center, up):
+    """The view matrix of a camera, as ``gluLookAt`` and glm's ``lookAtRH``.
+
+    Parameters
+    ----------
+    eye, center, up : array_like
+        Shape (..., 3): where the camera is, what it looks at, and roughly
+        which way is up; the batch shapes broadcast.
+
+    Returns
+    -------
+    PGL4 or numpy.ndarray
+        World to view space (eye to the origin, the viewing direction to
+        -z): a PGL4 for one camera, else a stack of shape batch + (4, 4).
+        NaN elements when eye = center, up is parallel to the viewing
+        direction, or an argument is NaN or infinite.
+    """
+    return _quarn.look_at(eye, center, up)
+
+
+def compose(translation, rotation, scale):
+    """Translation * rotation * scale: scale first, then rotate, then move.
+
+    Parameters
+    ----------
+    translation : array_like
+        Shape (..., 3): (tx, ty, tz).
+    rotation : array_like
+        Shape (..., 4): a quaternion ``(x, y, z, w)``, scalar last,
+        normalised inside as in ``from_quaternion``.
+    scale : array_like
+        Shape (..., 3): (sx, sy, sz). The batch shapes broadcast.
+
+    Returns
+    -------
+    PGL4 or numpy.ndarray
+        A PGL4 for one of each, else a stack of shape batch + (4, 4).
+    """
+    return _quarn.compose(translation, rotation, scale)
+
+
+def decompose(m):
+    """An affine transform taken apart into translation, rotation and scale.
+
+    Parameters
+    ----------
+    m : PGL4 or array_like
+        A transform, or a stack of shape (..., 4, 4).
+
+    Returns
+    -------
+    Decomposition
+        The named tuple ``(translation, rotation, scale, status)``: arrays of
+        shapes batch + (3,), batch + (4,) (a unit quaternion, scalar last)
+        and batch + (3,), and a ``TrsStatus`` for one matrix or a uint8
+        array of the batch shape for a stack. For status ``projective``,
+        ``singular`` or ``nonfinite`` the three parts are NaN.
+    """
+    translation, rotation, scale_, status = _quarn.decompose(m)
+    if status.ndim == 0:
+        status = _types.TrsStatus(int(status))
+    return _types.Decomposition(translation, rotation, scale_, status)
+
+
+def matmul(a, b):
+    """The products of two stacks of transforms, pair by pair.
+
+    Parameters
+    ----------
+    a, b : PGL4 or array_like
+        Transforms, or stacks of shape (..., 4, 4) written as on paper; the
+        batch shapes broadcast as in ``numpy.matmul``.
+
+    Returns
+    -------
+    PGL4 or numpy.ndarray
+        ``a @ b`` (which applies b first) for each pair, each element summed
+        over k = 0..3 in order as ``PGL4.mul``: a PGL4 for two transforms,
+        else a stack of shape batch + (4, 4). numpy's own ``@`` on the
+        arrays sums in its own order, with other bits.
+    """
+    return _quarn.matmul(a, b)
+
+
+def from_rotation_matrix(r):
+    """A rotation given as a 3x3 matrix, such as scipy's ``as_matrix()``.
+
+    Parameters
+    ----------
+    r : array_like
+        Shape (..., 3, 3), written as on paper. The elements are taken as
+        they are (not orthonormalised): any linear map of 3-space is
+        accepted.
+
+    Returns
+    -------
+    PGL4 or numpy.ndarray
+        The identity with r as its upper-left block: a PGL4 for shape
+        (3, 3) (the same as ``PGL4(r)``), else a stack of shape
+        batch + (4, 4).
+    """
+    return _quarn.from_rotation_matrix(r)
 
 
 # Measures
@@ -387,34 +786,48 @@ _CLOUD_NOTES = """
 
 
 def apply(m, points, out=None):
-    """A transform applied to every point of a cloud.
+    """A transform applied to every point of a cloud, or stacks of each.
 
     Parameters
     ----------
-    m : PGL4
-        The transform.
+    m : PGL4 or array_like
+        The transform; or a stack of transforms of shape (..., 4, 4),
+        written as on paper (what the builders return for arrays).
     points : numpy.ndarray
-        The cloud: shape (N, 4) or (N, 3) (w = 1), dtype float64.
+        For a PGL4, the cloud: shape (N, 4) or (N, 3) (w = 1), dtype
+        float64. For a stack: real numbers of shape (..., 4) or (..., 3)
+        (w = 1), whose batch shape broadcasts against m's as in numpy's
+        ``matmul``: a stack (K, 4, 4) and points (K, 4) pair transform k
+        with point k; ``m[:, None]`` (K, 1, 4, 4) and one cloud (N, 4) give
+        every transform applied to every point, shape (K, N, 4).
     out : numpy.ndarray, optional
-        Where to write the result: C-contiguous, 16-byte aligned, writable,
-        float64, shape (N, 4). It may be points itself (in place); otherwise
-        it must share no memory with points.
+        For a PGL4 only: where to write the result: C-contiguous, 16-byte
+        aligned, writable, float64, shape (N, 4). It may be points itself
+        (in place); otherwise it must share no memory with points.
 
     Returns
     -------
     numpy.ndarray
-        Shape (N, 4), dtype float64: row i is ``m.apply(points[i])``, neither
-        dehomogenised nor normalised. ``out`` when given.
+        For a PGL4, shape (N, 4): row i is ``m.apply(points[i])``. For a
+        stack, shape batch + (4,): each point the ``PGL4.apply`` of its
+        transform, bit for bit. Neither dehomogenised nor normalised.
+        ``out`` when given.
 
     Raises
     ------
     TypeError
-        When m is not a PGL4, or points or out is not a float64 numpy array.
+        When m is neither a PGL4 nor real numbers, or points or out is not
+        a float64 numpy array (for a PGL4), or out is given with a stack.
     ValueError
-        When a shape does not fit, or out is read-only, not C-contiguous,
-        misaligned or overlaps points. Nothing is written then.
+        When a shape does not fit or the batch shapes do not broadcast, or
+        out is read-only, not C-contiguous, misaligned or overlaps points.
+        Nothing is written then.
     """
-    return _quarn.apply(m, points, out)
+    if isinstance(m, _quarn.PGL4):
+        return _quarn.apply(m, points, out)
+    if out is not None:
+        raise TypeError("quarn.apply: out is taken with one PGL4 only, not with a stack")
+    return _quarn.apply_stack(m, points)
 
 
 def normalize(points, out=None):

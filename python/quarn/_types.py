@@ -4,9 +4,13 @@ with integers and with numpy arrays; a ``NamedTuple`` unpacks), and handed
 to the extension module, which returns their members and instances."""
 
 import enum
-from typing import NamedTuple
+from typing import TYPE_CHECKING, NamedTuple
 
 from . import _quarn
+
+if TYPE_CHECKING:
+    import numpy as np
+    import numpy.typing as npt
 
 
 class AffineCard(enum.IntEnum):
@@ -62,7 +66,48 @@ class InverseReport(NamedTuple):
     (M + delta*I) X - I is NaN."""
 
 
-for _cls in (AffineCard, TrajectoryClass, InverseReport):
+class TrsStatus(enum.IntEnum):
+    """What ``decompose`` found in a matrix.
+
+    Members are integers, the values of the uint8 status array that
+    ``decompose`` of a stack returns (``status == TrsStatus.trs`` compares
+    element by element).
+    """
+
+    trs = 0
+    """The matrix is translation * rotation * scale up to rounding:
+    ``compose`` gives it back."""
+    sheared = 1
+    """Affine with shear: translation and scale are the matrix's, the
+    rotation the nearest one (docs/transforms.md says how)."""
+    projective = 2
+    """The last row is not (0, 0, 0, w) with w != 0: every part is NaN."""
+    singular = 3
+    """The upper-left 3x3 block is singular: every part is NaN."""
+    nonfinite = 4
+    """An element is NaN or infinite: every part is NaN."""
+
+
+class Decomposition(NamedTuple):
+    """An affine transform taken apart by ``decompose``.
+
+    It unpacks as ``translation, rotation, scale, status = decompose(m)``;
+    ``compose(translation, rotation, scale)`` builds the matrix again.
+    """
+
+    translation: "npt.NDArray[np.float64]"
+    """Shape batch + (3,): (tx, ty, tz)."""
+    rotation: "npt.NDArray[np.float64]"
+    """Shape batch + (4,): the unit quaternion (x, y, z, w), scalar last,
+    with w >= 0."""
+    scale: "npt.NDArray[np.float64]"
+    """Shape batch + (3,): (sx, sy, sz), negative when the determinant is."""
+    status: "TrsStatus | npt.NDArray[np.uint8]"
+    """A TrsStatus for one matrix, a uint8 array of the batch shape for a
+    stack."""
+
+
+for _cls in (AffineCard, TrajectoryClass, InverseReport, TrsStatus, Decomposition):
     _cls.__module__ = "quarn"
 
 _quarn._register_types(AffineCard, TrajectoryClass, InverseReport)

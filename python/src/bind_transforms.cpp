@@ -1,6 +1,5 @@
-// quarn.PGL4 and the implementations of its constructors and of the builders
-// quarn.translate, quarn.scale and quarn.rotate_z (the package wraps those in
-// Python functions).
+// quarn.PGL4 and the implementations of its constructors (the package wraps
+// those in Python functions); the builders are in bind_builders.cpp.
 #include <Python.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -89,7 +88,31 @@ double subscript(const PGL4& m, const py::object& key) {
   return m.get(index[0], index[1]);
 }
 
-PGL4 fromRows(const py::object& rows, const char* what) {
+// Whether rows is a 3x3 array-like: a rotation (or any linear map) that
+// becomes the upper-left block of the identity.
+bool isThreeByThree(const py::object& rows) {
+  try {
+    const py::tuple shape = py::module_::import("numpy").attr("shape")(rows);
+    return py::len(shape) == 2 && shape[0].cast<py::ssize_t>() == 3 &&
+           shape[1].cast<py::ssize_t>() == 3;
+  } catch (py::error_already_set&) {
+    return false;  // readFixed says what is wrong
+  }
+}
+
+// PGL4(rows) also takes a 3x3 block; PGL4.from_rows only 4x4 rows.
+PGL4 fromRows(const py::object& rows, const char* what, bool block_too) {
+  if (block_too && isThreeByThree(rows)) {
+    std::array<double, 9> block{};
+    readFixed(rows, {3, 3}, block.data(), what);
+    PGL4 m = PGL4::identity();
+    for (std::size_t row = 0; row < 3; ++row) {
+      for (std::size_t col = 0; col < 3; ++col) {
+        m.data[col * 4 + row] = block[row * 3 + col];
+      }
+    }
+    return m;
+  }
   std::array<double, 16> flat{};
   readFixed(rows, {4, 4}, flat.data(), what);
   quarn_kernel::RowMajor4x4 m{};
@@ -145,12 +168,9 @@ void bindTransforms(py::module_& module) {
       py::arg("values"));
   module.def(
       "pgl4_from_rows",
-      [](const py::object& rows) { return fromRows(rows, "PGL4.from_rows: rows"); },
+      [](const py::object& rows) { return fromRows(rows, "PGL4.from_rows: rows", false); },
       py::arg("rows"));
   module.def("pgl4_mul", &PGL4::mul, py::arg("a"), py::arg("b"));
-  module.def("translate", &quarn_kernel::pglTranslate, py::arg("tx"), py::arg("ty"), py::arg("tz"));
-  module.def("scale", &quarn_kernel::pglScale, py::arg("sx"), py::arg("sy"), py::arg("sz"));
-  module.def("rotate_z", &quarn_kernel::pglRotateZ, py::arg("angle"));
 
   py::class_<PGL4> cls(module, "PGL4", R"doc(A projective transform of RP^3: a 4x4 float64 matrix.
 
@@ -164,12 +184,16 @@ rows : array_like
     Shape (4, 4), real numbers (booleans, integers, floating point of at
     most 64 bits; converted to float64): ``rows[row][col]`` is element
     (row, col), the matrix as written on paper, so ``PGL4(numpy.eye(4))``
-    is the identity and ``numpy.asarray(PGL4(a))`` equals ``a``.
+    is the identity and ``numpy.asarray(PGL4(a))`` equals ``a``. A (3, 3)
+    array-like (a rotation, such as scipy's ``Rotation.as_matrix()``)
+    becomes the upper-left block of the identity, as in
+    ``from_rotation_matrix``.
 
 See Also
 --------
 PGL4.identity, PGL4.from_data, PGL4.from_rows : other constructors.
-translate, scale, rotate_z : builders.
+translate, scale, rotate_x, rotate_axis, from_quaternion, perspective,
+look_at, compose : builders (of stacks too).
 
 Notes
 -----
@@ -180,7 +204,7 @@ since its bits would not be quarn's: ``quarn.apply`` transforms point
 clouds. Values pickle with every protocol and copy with every bit kept.
 )doc");
   cls.attr("__module__") = "quarn";
-  cls.def(py::init([](const py::object& rows) { return fromRows(rows, "PGL4: rows"); }),
+  cls.def(py::init([](const py::object& rows) { return fromRows(rows, "PGL4: rows", true); }),
           py::arg("rows"),
           "__init__(self, /, rows)\n--\n\nInitialise from a (4, 4) array-like; see PGL4.")
       // m @ array raises TypeError rather than letting numpy multiply by

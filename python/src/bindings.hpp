@@ -8,7 +8,8 @@ namespace quarn_python {
 namespace py = pybind11;
 
 void bindPoints(py::module_& module);      // HomVec4, W_EPS
-void bindTransforms(py::module_& module);  // PGL4 and its builders
+void bindTransforms(py::module_& module);  // PGL4
+void bindBuilders(py::module_& module);    // the builders of transforms, apply of stacks
 void bindMeasures(py::module_& module);    // fs_distance, the W mapping, cordic_inv_sqrt
 void bindScale(py::module_& module);       // PlanetScale and the field functions
 void bindBatch(py::module_& module);       // the batch operations on numpy arrays

@@ -22,6 +22,7 @@ PYBIND11_MODULE(_quarn, module) {
   quarn_python::bindPythonTypes(module);
   quarn_python::bindPoints(module);
   quarn_python::bindTransforms(module);
+  quarn_python::bindBuilders(module);
   quarn_python::bindMeasures(module);
   quarn_python::bindScale(module);
   quarn_python::bindBatch(module);

@@ -29,6 +29,7 @@
 #include "quarn/kernel/hom_vec4.hpp"
 #include "quarn/kernel/inv_sqrt.hpp"
 #include "quarn/kernel/pgl4.hpp"
+#include "quarn/kernel/transforms.hpp"
 #include "quarn/scale/field_functions.hpp"
 #include "quarn/scale/planet_scale.hpp"
 
@@ -51,6 +52,12 @@ struct Request {
 
 class Reply {
  public:
+  void quaternion(quarn_kernel::QuaternionWXYZ q) {
+    real(q.w);
+    real(q.x);
+    real(q.y);
+    real(q.z);
+  }
   void real(double v) {
     char text[17];
     std::snprintf(text, sizeof text, "%016llx",
@@ -217,6 +224,122 @@ const std::map<std::string, Operation>& operations() {
           r.matrix(quarn_kernel::pglScale(q.reals[0], q.reals[1], q.reals[2]));
         }}},
       {"rotate_z", {1, 0, [](R q, Reply& r) { r.matrix(quarn_kernel::pglRotateZ(q.reals[0])); }}},
+      // The builders of transforms; quaternions are w, x, y, z here.
+      {"rotate_x", {1, 0, [](R q, Reply& r) { r.matrix(quarn_kernel::pglRotateX(q.reals[0])); }}},
+      {"rotate_y", {1, 0, [](R q, Reply& r) { r.matrix(quarn_kernel::pglRotateY(q.reals[0])); }}},
+      {"rotate_axis",
+       {4, 0,
+        [](R q, Reply& r) {
+          const auto& v = q.reals;
+          r.matrix(quarn_kernel::pglRotateAxis(v[0], v[1], v[2], v[3]));
+        }}},
+      {"from_quaternion",
+       {4, 0,
+        [](R q, Reply& r) {
+          const auto& v = q.reals;
+          r.matrix(quarn_kernel::pglFromQuaternion(v[0], v[1], v[2], v[3]));
+        }}},
+      {"quaternion_from_rotation",
+       {16, 0,
+        [](R q, Reply& r) {
+          r.quaternion(quarn_kernel::quaternionFromRotation(matrixAt(q.reals, 0)));
+        }}},
+      {"slerp",
+       {9, 0,
+        [](R q, Reply& r) {
+          const auto& v = q.reals;
+          r.quaternion(quarn_kernel::quaternionSlerp({v[0], v[1], v[2], v[3]},
+                                                     {v[4], v[5], v[6], v[7]}, v[8]));
+        }}},
+      {"euler_zyx_intrinsic",
+       {3, 0,
+        [](R q, Reply& r) {
+          r.matrix(quarn_kernel::pglEulerZYXIntrinsic(q.reals[0], q.reals[1], q.reals[2]));
+        }}},
+      {"euler_zyx_extrinsic",
+       {3, 0,
+        [](R q, Reply& r) {
+          r.matrix(quarn_kernel::pglEulerZYXExtrinsic(q.reals[0], q.reals[1], q.reals[2]));
+        }}},
+      {"angles_zyx_intrinsic",
+       {16, 0,
+        [](R q, Reply& r) {
+          const quarn_kernel::EulerAngles a = quarn_kernel::eulerZYXIntrinsic(matrixAt(q.reals, 0));
+          r.real(a.first);
+          r.real(a.second);
+          r.real(a.third);
+        }}},
+      {"angles_zyx_extrinsic",
+       {16, 0,
+        [](R q, Reply& r) {
+          const quarn_kernel::EulerAngles a = quarn_kernel::eulerZYXExtrinsic(matrixAt(q.reals, 0));
+          r.real(a.first);
+          r.real(a.second);
+          r.real(a.third);
+        }}},
+      {"perspective",
+       {4, 0,
+        [](R q, Reply& r) {
+          const auto& v = q.reals;
+          r.matrix(quarn_kernel::pglPerspective(v[0], v[1], v[2], v[3]));
+        }}},
+      {"perspective_zo",
+       {4, 0,
+        [](R q, Reply& r) {
+          const auto& v = q.reals;
+          r.matrix(quarn_kernel::pglPerspectiveZO(v[0], v[1], v[2], v[3]));
+        }}},
+      {"frustum",
+       {6, 0,
+        [](R q, Reply& r) {
+          const auto& v = q.reals;
+          r.matrix(quarn_kernel::pglFrustum(v[0], v[1], v[2], v[3], v[4], v[5]));
+        }}},
+      {"frustum_zo",
+       {6, 0,
+        [](R q, Reply& r) {
+          const auto& v = q.reals;
+          r.matrix(quarn_kernel::pglFrustumZO(v[0], v[1], v[2], v[3], v[4], v[5]));
+        }}},
+      {"orthographic",
+       {6, 0,
+        [](R q, Reply& r) {
+          const auto& v = q.reals;
+          r.matrix(quarn_kernel::pglOrthographic(v[0], v[1], v[2], v[3], v[4], v[5]));
+        }}},
+      {"orthographic_zo",
+       {6, 0,
+        [](R q, Reply& r) {
+          const auto& v = q.reals;
+          r.matrix(quarn_kernel::pglOrthographicZO(v[0], v[1], v[2], v[3], v[4], v[5]));
+        }}},
+      {"look_at",
+       {9, 0,
+        [](R q, Reply& r) {
+          const auto& v = q.reals;
+          r.matrix(quarn_kernel::pglLookAt(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]));
+        }}},
+      {"compose",
+       {10, 0,
+        [](R q, Reply& r) {
+          const auto& v = q.reals;
+          r.matrix(quarn_kernel::pglCompose(v[0], v[1], v[2], {v[3], v[4], v[5], v[6]}, v[7], v[8],
+                                            v[9]));
+        }}},
+      {"decompose",
+       {16, 0,
+        [](R q, Reply& r) {
+          const quarn_kernel::TrsDecomposition d =
+              quarn_kernel::decomposeAffine(matrixAt(q.reals, 0));
+          r.real(d.tx);
+          r.real(d.ty);
+          r.real(d.tz);
+          r.quaternion(d.rotation);
+          r.real(d.sx);
+          r.real(d.sy);
+          r.real(d.sz);
+          r.integer(static_cast<int>(d.status));
+        }}},
       // Measures.
       {"fs_distance",
        {8, 0,

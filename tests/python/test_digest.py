@@ -189,6 +189,157 @@ def operational_time(d, inputs):
     d.reals(np.column_stack([quarn.operational_time(a, b, a), quarn.operational_time(1.0, a, b)]))
 
 
+# The builders of transforms, each over whole arrays at once: the stacks'
+# elements in the C++ digest's order of calls.
+
+
+def data_of(stack):
+    """(K, 16): the storage order (column-major) of a stack written as on paper."""
+    return np.swapaxes(np.asarray(stack), -1, -2).reshape(*np.shape(stack)[:-2], 16)
+
+
+def wxyz(q):
+    return np.asarray(q)[..., [3, 0, 1, 2]]
+
+
+def transform_angles(inputs):
+    angles = list(inputs.scalars)
+    for k in range(-8, 9):
+        a = k * 1.5707963267948966
+        angles += [a, float(np.nextafter(a, 10.0)), float(np.nextafter(a, -10.0))]
+    return np.array(angles)
+
+
+def shifted(items, by):
+    """items[(i + by) % n] for each i, as the C++ digest's triples take them."""
+    return np.roll(np.asarray(items), -by, axis=0)
+
+
+def paired(items):
+    n = len(items)
+    return np.asarray(items)[[(i * 7 + 1) % n for i in range(n)]]
+
+
+def point_array(inputs):
+    return np.array([[p.x, p.y, p.z, p.w] for p in inputs.points])
+
+
+def matrix_stack(inputs):
+    return np.array([m.to_rows() for m in inputs.matrices])
+
+
+def words_with_status(reals, status):
+    """Rows of real bit patterns (NaN canonical) followed by a status word."""
+    reals = np.asarray(reals, dtype=np.float64)
+    patterns = np.where(np.isnan(reals), np.uint64(0x7FF8000000000000), reals.view(np.uint64))
+    return np.column_stack([patterns, np.asarray(status, dtype=np.uint64)])
+
+
+def rotations(d, inputs):
+    angles = transform_angles(inputs)
+    d.reals(np.stack([data_of(quarn.rotate_x(angles)), data_of(quarn.rotate_y(angles))], 1))
+    x = np.array(inputs.scalars)
+    y, z = shifted(x, 1), shifted(x, 2)
+    ones, zeros = np.ones_like(x), np.zeros_like(x)
+    d.reals(np.stack([data_of(quarn.rotate_axis(np.stack([x, y, z], -1), x - z)),
+                      data_of(quarn.rotate_axis(np.stack([ones, y, zeros], -1), x))], 1))
+    d.reals(np.stack([data_of(quarn.rotate_axis([0.0, 0.0, 1e-16], angles)),
+                      data_of(quarn.rotate_axis([0.6, -0.8, 0.0], angles))], 1))
+
+
+def quaternions(d, inputs):
+    # A point (x, y, z, w) is the quaternion {w, x, y, z} of the C++ digest,
+    # which is scalar last as the package takes it.
+    points = point_array(inputs)
+    m = quarn.from_quaternion(points)
+    d.reals(np.hstack([data_of(m), wxyz(quarn.as_quaternion(m))]))
+    d.reals(wxyz(quarn.as_quaternion(matrix_stack(inputs))))
+    angles = transform_angles(inputs)
+    d.reals(wxyz(quarn.as_quaternion(np.stack([
+        quarn.rotate_axis([1.0, 1.0, 0.0], angles), quarn.rotate_x(angles),
+        quarn.rotate_y(angles), quarn.rotate_z(angles)], 1))))
+    b = paired(points)
+    t = np.array([inputs.scalars[k % len(inputs.scalars)] for k in range(len(points))])
+    d.reals(wxyz(np.stack([quarn.slerp(points, b, t), quarn.slerp(points, -points, 0.5),
+                           quarn.slerp([0.0, 0.0, 0.0, 1.0], b, 0.25)], 1)))
+
+
+def euler(d, inputs):
+    def both(m):
+        return np.concatenate([quarn.as_euler(m, "ZYX"), quarn.as_euler(m, "zyx")], -1)
+
+    a = np.array(inputs.scalars)
+    abc = np.stack([a, shifted(a, 1), shifted(a, 2)], -1)
+    mi, me = quarn.from_euler("ZYX", abc), quarn.from_euler("zyx", abc)
+    d.reals(np.hstack([data_of(mi), data_of(me), both(mi), both(me)]))
+    angles = transform_angles(inputs)
+    half_pi = 1.5707963267948966
+    rows = []
+    for b in (half_pi, -half_pi, float(np.nextafter(half_pi, 0.0)), None):
+        second = angles if b is None else np.full_like(angles, b)
+        rows.append(np.hstack([
+            both(quarn.from_euler("ZYX", np.stack([angles, second, 0.5 - angles], -1))),
+            both(quarn.from_euler("zyx", np.stack([0.5 - angles, second, angles], -1)))]))
+    d.reals(np.stack(rows, 1))
+    d.reals(both(matrix_stack(inputs)))
+
+
+def projections(d, inputs):
+    def every(l, r, b, t, n, f):
+        return np.stack([data_of(np.broadcast_to(m, np.broadcast(l, r, b, t, n, f).shape
+                                                 + (4, 4))) for m in (
+            quarn.perspective(l, r, n, f), quarn.perspective_zo(l, r, n, f),
+            quarn.frustum(l, r, b, t, n, f), quarn.frustum_zo(l, r, b, t, n, f),
+            quarn.orthographic(l, r, b, t, n, f), quarn.orthographic_zo(l, r, b, t, n, f))], -2)
+
+    a = transform_angles(inputs)
+    inf = np.inf
+    d.reals(np.stack([
+        every(a, 1.5, -a, 0.5, 0.1, 100.0), every(1.0, a, -1.0, 1.0, 0.1, inf),
+        every(-1.0, 1.0, -a, a, a, inf), every(-1.0, 1.0, -1.0, 1.0, 1.0, a),
+        every(-1.0, 1.0, -1.0, 1.0, a, np.nextafter(a, inf)),
+        every(-1.0, 1.0, -1.0, 1.0, a, a)], 1))
+    s = np.array(inputs.scalars)
+    d.reals(every(*(shifted(s, k) for k in range(6))))
+
+
+def look_at(d, inputs):
+    # The digest's quadruples call it four times with the same eye, center
+    # and up: the points (i * 7 + 1) and (i * 13 + 2) after point i.
+    points = point_array(inputs)
+    n = len(points)
+    eye = points[:, :3]
+    center = points[[(i * 7 + 1) % n for i in range(n)], :3]
+    up = points[[(i * 13 + 2) % n for i in range(n)], :3]
+    views = np.stack([
+        data_of(quarn.look_at(eye, center, up)),
+        data_of(quarn.look_at(eye, center, [0.0, 1.0, 0.0])),
+        data_of(quarn.look_at(eye, eye + [0.0, 0.0, 1.0],
+                              np.column_stack([np.zeros((n, 2)), center[:, 2]])))], 1)
+    d.reals(np.repeat(views[:, None], 4, axis=1))
+
+
+def compose_decompose(d, inputs):
+    def parts(m):
+        t, q, s, status = quarn.decompose(m)
+        return words_with_status(np.hstack([t, wxyz(q), s]), status)
+
+    a = point_array(inputs)
+    b = paired(a)
+    m = quarn.compose(b[:, :3], a, np.column_stack([b[:, 3], b[:, 0], -b[:, 1]]))
+    sheared = m.copy()
+    sheared[:, 0, 1] += 0.25
+    scaled = m.copy()
+    scaled[:, 3, 3] = b[:, 3]
+    matrix_words = words_with_status(data_of(m), np.zeros(len(a)))[:, :16]
+    d.words(int(w) for w in np.hstack([matrix_words, parts(m), parts(sheared),
+                                       parts(scaled)]).ravel())
+    stack = matrix_stack(inputs)
+    affine = stack.copy()
+    affine[:, 3, :3] = 0.0
+    d.words(int(w) for w in np.hstack([parts(stack), parts(affine)]).ravel())
+
+
 # name in the digest file -> what feeds that line's digest.
 OPERATIONS = {
     "HomVec4.fromCartesian": lambda d, i: d.points(
@@ -244,6 +395,12 @@ OPERATIONS = {
     "nullFluidDensity": lambda d, i: d.reals(quarn.null_fluid_density(i.scalars)),
     "orderChaosAngle": lambda d, i: d.reals([quarn.order_chaos_angle(p) for p in i.points]),
     "operationalTime": operational_time,
+    "pglRotateX/pglRotateY/pglRotateAxis": rotations,
+    "pglFromQuaternion/quaternion*": quaternions,
+    "pglEulerZYX/eulerZYX": euler,
+    "pglPerspective/pglFrustum/pglOrthographic": projections,
+    "pglLookAt": look_at,
+    "pglCompose/decomposeAffine": compose_decompose,
 }
 
 
@@ -263,7 +420,8 @@ def test_the_package_computes_the_libraries_digest(expected, inputs):
     for name, feed in OPERATIONS.items():
         assert name in expected, f"{name} is no longer in the reference digest"
         d = Digest()
-        feed(d, inputs)
+        with np.errstate(all="ignore"):  # the inputs hold infinities and NaNs
+            feed(d, inputs)
         if f"{d.hash:016x}" != expected[name]:
             differing.append(f"{name}: {d.hash:016x}, expected {expected[name]}")
     assert not differing, "results differ from the reference:\n" + "\n".join(differing)

@@ -6,6 +6,7 @@ import numpy as np
 import pytest
 
 import quarn
+from conftest import assert_same_bits
 
 N = 8
 M = quarn.rotate_z(0.5)
@@ -126,8 +127,15 @@ def test_fs_distance_batch_needs_equal_lengths():
 
 
 def test_bad_matrix_and_point_arguments():
-    with pytest.raises(TypeError, match="quarn.apply: m must be a quarn.PGL4, not ndarray"):
-        quarn.apply(np.eye(4), points())
+    # An array m is a stack of transforms (one, for shape (4, 4)), which
+    # takes no out; anything else is refused before any work.
+    assert_same_bits(quarn.apply(np.eye(4), points()), quarn.apply(quarn.PGL4.identity(), points()))
+    with pytest.raises(TypeError, match="quarn.apply: out is taken with one PGL4 only"):
+        quarn.apply(np.eye(4), points(), out=np.empty((N, 4)))
+    with pytest.raises(TypeError, match="quarn.apply: m must be a real number or an array-like"):
+        quarn.apply("m", points())
+    with pytest.raises(ValueError, match=r"quarn.apply: m must have shape \(\.\.\., 4, 4\)"):
+        quarn.apply(np.eye(3), points())
     m = quarn.PGL4.identity()
     # numpy would multiply by np.asarray(m), with its own bits.
     for product in (lambda: m @ np.ones(4), lambda: np.ones((N, 4)) @ m):

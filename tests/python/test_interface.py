@@ -115,7 +115,16 @@ def test_matrices_from_and_to_arrays():
                        ((slice(None), 0), TypeError)]:
         with pytest.raises(error):
             m[key]
-    for rows, error in [(np.eye(3), ValueError), (np.eye(4, dtype=complex), TypeError),
+    # A 3x3 block (scipy's Rotation.as_matrix()) is the upper-left block of
+    # the identity.
+    block = np.arange(1.0, 10.0).reshape(3, 3)
+    expected = np.eye(4)
+    expected[:3, :3] = block
+    assert_same_bits(np.asarray(quarn.PGL4(block)), expected)
+    assert quarn.PGL4(block.tolist()) == quarn.from_rotation_matrix(block)
+    for rows, error in [(np.eye(3, 4), ValueError), (np.eye(5), ValueError),
+                        (np.eye(3, dtype=complex), TypeError),
+                        (np.eye(4, dtype=complex), TypeError),
                         ("abcd", TypeError), ([[1, 2, 3, 4]] * 3 + [[1, 2]], TypeError),
                         (np.eye(4).astype(object), TypeError)]:
         with pytest.raises(error, match="PGL4: rows must"):

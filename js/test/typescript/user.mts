@@ -36,6 +36,16 @@ const alsoNormal: boolean = cls === PlanetScale.TrajectoryClass.normal;
 const lanes: SimdVec4 = quarn.simdNormalize3(quarn.f32x4(1, 2, 3, 4));
 const digest: string = quarn.digest();
 
+const camera: PGL4 = PGL4.mul(quarn.pglPerspectiveZO(1.0, 16 / 9, 0.1, Infinity),
+  quarn.pglLookAt(0, 2, 5, 0, 0, 0, 0, 1, 0));
+const spin: quarn.QuaternionWXYZ = quarn.quaternionFromRotation(quarn.pglRotateAxis(1, 1, 0, 0.5));
+const halfway: quarn.QuaternionWXYZ = quarn.quaternionSlerp(spin, { w: 1, x: 0, y: 0, z: 0 }, 0.5);
+const angles: quarn.EulerAngles = quarn.eulerZYXIntrinsic(quarn.pglEulerZYXIntrinsic(0.1, 0.2, 0.3));
+const parts: quarn.TrsDecomposition = quarn.decomposeAffine(quarn.pglCompose(1, 2, 3, halfway, 2, 2, 2));
+const exact: boolean = parts.status === quarn.TrsStatus.trs;
+// @ts-expect-error quaternions are {w, x, y, z}
+quarn.pglCompose(1, 2, 3, [0, 0, 0, 1], 1, 1, 1);
+
 // @ts-expect-error a point is no cloud
 quarn.fsDistance(p, cloud);
 // @ts-expect-error a scalar distance takes no out
@@ -52,4 +62,4 @@ new PlanetScale({ radius: 1 });
 new quarn.Workspace();
 
 console.log(angle, isOrdinary, converged, product, xyz, distances, alsoNormal, lanes, digest,
-  wrongCard, left);
+  wrongCard, left, camera, angles, exact);
