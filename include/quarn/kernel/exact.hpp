@@ -105,6 +105,10 @@ namespace detail {
 /// @par Fallbacks
 /// Sign::zero when any coordinate is infinite or NaN.
 [[nodiscard]] inline Sign insphere(HomVec4 a, HomVec4 b, HomVec4 c, HomVec4 d, HomVec4 e) noexcept {
+  const detail::Verdict v = detail::insphereAffineFilter(a, b, c, d, e);
+  if (v != detail::Verdict::undecided) [[likely]] {
+    return static_cast<Sign>(v);
+  }
   return detail::insphereGeneral(a, b, c, d, e);
 }
 
