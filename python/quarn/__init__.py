@@ -15,6 +15,11 @@ and give element for element the bits of the scalar operations.
 straight to ``multiprocessing``, ``concurrent.futures`` and Dask's
 ``map_blocks``.
 
+The exact predicates ``orient``, ``side``, ``same_point`` and ``det_sign``
+answer sign questions exactly (never the sign of a rounded value), for one
+point or for clouds, broadcasting a single point against many, with int8
+arrays of -1, 0 and +1 for clouds.
+
 Units: distances in metres (``R_ETERIA_M``; ``R_ETERIA_KM`` is the same
 radius in kilometres), angles in radians, except ``null_fluid_density``,
 which takes degrees, and ``order_chaos_angle``, which returns degrees.
@@ -30,15 +35,19 @@ from ._functions import (
     apply,
     cartesian3,
     cordic_inv_sqrt,
+    det_sign,
     fs_distance,
     fs_distance_batch,
     normalize,
     null_fluid_density,
     operational_time,
     order_chaos_angle,
+    orient,
     rotate_z,
     s_from_w,
+    same_point,
     scale,
+    side,
     translate,
     w_from_distance,
 )
@@ -83,15 +92,19 @@ __all__ = [
     "apply",
     "cartesian3",
     "cordic_inv_sqrt",
+    "det_sign",
     "fs_distance",
     "fs_distance_batch",
     "normalize",
     "null_fluid_density",
     "operational_time",
     "order_chaos_angle",
+    "orient",
     "rotate_z",
     "s_from_w",
+    "same_point",
     "scale",
+    "side",
     "translate",
     "w_from_distance",
 ]
@@ -100,15 +113,19 @@ for _function in (
     apply,
     cartesian3,
     cordic_inv_sqrt,
+    det_sign,
     fs_distance,
     fs_distance_batch,
     normalize,
     null_fluid_density,
     operational_time,
     order_chaos_angle,
+    orient,
     rotate_z,
     s_from_w,
+    same_point,
     scale,
+    side,
     translate,
     w_from_distance,
 ):

@@ -187,6 +187,29 @@ def fs_distance_batch(
     out: _Float64Array | None = None,
 ) -> _Float64Array: ...
 
+# One point (a HomVec4, 4 or 3 real numbers) or a cloud, (N, 4) or (N, 3).
+_PointOrCloud = HomVec4 | npt.ArrayLike
+_Int8Array = npt.NDArray[np.int8]
+
+@overload
+def orient(a: HomVec4, b: HomVec4, c: HomVec4, d: HomVec4) -> int: ...
+@overload
+def orient(
+    a: _PointOrCloud, b: _PointOrCloud, c: _PointOrCloud, d: _PointOrCloud
+) -> int | _Int8Array: ...
+@overload
+def side(plane: HomVec4, point: HomVec4) -> int: ...
+@overload
+def side(plane: _PointOrCloud, point: _PointOrCloud) -> int | _Int8Array: ...
+@overload
+def same_point(a: HomVec4, b: HomVec4) -> bool: ...
+@overload
+def same_point(a: _PointOrCloud, b: _PointOrCloud) -> bool | npt.NDArray[np.bool_]: ...
+@overload
+def det_sign(m: PGL4) -> int: ...
+@overload
+def det_sign(m: npt.ArrayLike) -> int | _Int8Array: ...
+
 __all__ = [
     "R_ETERIA_KM",
     "R_ETERIA_M",
@@ -200,15 +223,19 @@ __all__ = [
     "apply",
     "cartesian3",
     "cordic_inv_sqrt",
+    "det_sign",
     "fs_distance",
     "fs_distance_batch",
     "normalize",
     "null_fluid_density",
     "operational_time",
     "order_chaos_angle",
+    "orient",
     "rotate_z",
     "s_from_w",
+    "same_point",
     "scale",
+    "side",
     "translate",
     "w_from_distance",
 ]
