@@ -43,10 +43,11 @@ void checkPath(BatchPath path) noexcept {
 }
 
 // Every input as long as the first, and the output too, overlapping none.
-void checkSpans(const char* op, std::span<const std::span<const HomVec4>> inputs,
-                std::span<Sign> out) noexcept {
+template <typename In, typename Out>
+void checkSpans(const char* op, std::span<const std::span<const In>> inputs,
+                std::span<Out> out) noexcept {
   const std::size_t n = inputs[0].size();
-  for (const std::span<const HomVec4> in : inputs) {
+  for (const std::span<const In> in : inputs) {
     if (in.size() != n) {
       panicText("batch %s: input lengths %zu and %zu differ", op, n, in.size());
     }
@@ -54,7 +55,7 @@ void checkSpans(const char* op, std::span<const std::span<const HomVec4>> inputs
   if (out.size() != n) {
     panicText("batch %s: output length %zu differs from input length %zu", op, out.size(), n);
   }
-  for (const std::span<const HomVec4> in : inputs) {
+  for (const std::span<const In> in : inputs) {
     if (overlap(out.data(), out.size_bytes(), in.data(), in.size_bytes())) {
       char text[64];
       const int k = std::snprintf(text, sizeof text, "batch %s: output overlaps an input", op);
@@ -70,7 +71,7 @@ void orientVia(BatchPath path, std::span<const HomVec4> a, std::span<const HomVe
                std::span<Sign> out) noexcept {
   checkPath(path);
   const std::span<const HomVec4> inputs[] = {a, b, c, d};
-  checkSpans("orient", inputs, out);
+  checkSpans<HomVec4>("orient", inputs, out);
   const std::size_t n = a.size();
   switch (path) {
 #if QUARN_EXACT_SSE2
@@ -98,7 +99,7 @@ void sideVia(BatchPath path, HomVec4 plane, std::span<const HomVec4> points,
              std::span<Sign> out) noexcept {
   checkPath(path);
   const std::span<const HomVec4> inputs[] = {points};
-  checkSpans("side", inputs, out);
+  checkSpans<HomVec4>("side", inputs, out);
   const std::size_t n = points.size();
   switch (path) {
 #if QUARN_EXACT_SSE2
@@ -131,6 +132,64 @@ void orient(std::span<const HomVec4> a, std::span<const HomVec4> b, std::span<co
 
 void side(HomVec4 plane, std::span<const HomVec4> points, std::span<Sign> out) noexcept {
   detail::sideVia(quarn_kernel::detail::chosenBatchPath(), plane, points, out);
+}
+
+// The predicates without a vector filter of their own: element by element,
+// after the same checks.
+void side(std::span<const HomVec4> planes, std::span<const HomVec4> points,
+          std::span<Sign> out) noexcept {
+  const std::span<const HomVec4> inputs[] = {planes, points};
+  detail::checkSpans<HomVec4>("side", inputs, out);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    out[i] = side(planes[i], points[i]);
+  }
+}
+
+void insphere(std::span<const HomVec4> a, std::span<const HomVec4> b, std::span<const HomVec4> c,
+              std::span<const HomVec4> d, std::span<const HomVec4> e,
+              std::span<Sign> out) noexcept {
+  const std::span<const HomVec4> inputs[] = {a, b, c, d, e};
+  detail::checkSpans<HomVec4>("insphere", inputs, out);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    out[i] = insphere(a[i], b[i], c[i], d[i], e[i]);
+  }
+}
+
+void orientPerturbed(std::span<const HomVec4> a, std::span<const HomVec4> b,
+                     std::span<const HomVec4> c, std::span<const HomVec4> d,
+                     std::span<Sign> out) noexcept {
+  const std::span<const HomVec4> inputs[] = {a, b, c, d};
+  detail::checkSpans<HomVec4>("orientPerturbed", inputs, out);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    out[i] = orientPerturbed(a[i], b[i], c[i], d[i]);
+  }
+}
+
+void inspherePerturbed(std::span<const HomVec4> a, std::span<const HomVec4> b,
+                       std::span<const HomVec4> c, std::span<const HomVec4> d,
+                       std::span<const HomVec4> e, std::span<Sign> out) noexcept {
+  const std::span<const HomVec4> inputs[] = {a, b, c, d, e};
+  detail::checkSpans<HomVec4>("inspherePerturbed", inputs, out);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    out[i] = inspherePerturbed(a[i], b[i], c[i], d[i], e[i]);
+  }
+}
+
+void detSign(std::span<const PGL4> m, std::span<Sign> out) noexcept {
+  const std::span<const PGL4> inputs[] = {m};
+  detail::checkSpans<PGL4>("detSign", inputs, out);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    out[i] = detSign(m[i]);
+  }
+}
+
+void samePoint(std::span<const HomVec4> a, std::span<const HomVec4> b,
+               std::span<bool> out) noexcept {
+  const std::span<const HomVec4> inputs[] = {a, b};
+  detail::checkSpans<HomVec4>("samePoint", inputs, out);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    out[i] = samePoint(a[i], b[i]);
+  }
 }
 
 }  // namespace quarn_kernel::exact
