@@ -15,8 +15,9 @@ and give element for element the bits of the scalar operations.
 straight to ``multiprocessing``, ``concurrent.futures`` and Dask's
 ``map_blocks``.
 
-The exact predicates ``orient``, ``side``, ``same_point`` and ``det_sign``
-answer sign questions exactly (never the sign of a rounded value), for one
+The exact predicates ``orient``, ``insphere``, ``side``, ``same_point`` and
+``det_sign``, and the perturbed ``orient_perturbed`` and
+``insphere_perturbed``, answer sign questions exactly (never the sign of a rounded value), for one
 point or for clouds, broadcasting a single point against many, with int8
 arrays of -1, 0 and +1 for clouds.
 
@@ -38,11 +39,14 @@ from ._functions import (
     det_sign,
     fs_distance,
     fs_distance_batch,
+    insphere,
+    insphere_perturbed,
     normalize,
     null_fluid_density,
     operational_time,
     order_chaos_angle,
     orient,
+    orient_perturbed,
     rotate_z,
     s_from_w,
     same_point,
@@ -95,11 +99,14 @@ __all__ = [
     "det_sign",
     "fs_distance",
     "fs_distance_batch",
+    "insphere",
+    "insphere_perturbed",
     "normalize",
     "null_fluid_density",
     "operational_time",
     "order_chaos_angle",
     "orient",
+    "orient_perturbed",
     "rotate_z",
     "s_from_w",
     "same_point",
@@ -116,11 +123,14 @@ for _function in (
     det_sign,
     fs_distance,
     fs_distance_batch,
+    insphere,
+    insphere_perturbed,
     normalize,
     null_fluid_density,
     operational_time,
     order_chaos_angle,
     orient,
+    orient_perturbed,
     rotate_z,
     s_from_w,
     same_point,

@@ -198,6 +198,24 @@ def orient(
     a: _PointOrCloud, b: _PointOrCloud, c: _PointOrCloud, d: _PointOrCloud
 ) -> int | _Int8Array: ...
 @overload
+def insphere(a: HomVec4, b: HomVec4, c: HomVec4, d: HomVec4, e: HomVec4) -> int: ...
+@overload
+def insphere(
+    a: _PointOrCloud, b: _PointOrCloud, c: _PointOrCloud, d: _PointOrCloud, e: _PointOrCloud
+) -> int | _Int8Array: ...
+@overload
+def orient_perturbed(a: HomVec4, b: HomVec4, c: HomVec4, d: HomVec4) -> int: ...
+@overload
+def orient_perturbed(
+    a: _PointOrCloud, b: _PointOrCloud, c: _PointOrCloud, d: _PointOrCloud
+) -> int | _Int8Array: ...
+@overload
+def insphere_perturbed(a: HomVec4, b: HomVec4, c: HomVec4, d: HomVec4, e: HomVec4) -> int: ...
+@overload
+def insphere_perturbed(
+    a: _PointOrCloud, b: _PointOrCloud, c: _PointOrCloud, d: _PointOrCloud, e: _PointOrCloud
+) -> int | _Int8Array: ...
+@overload
 def side(plane: HomVec4, point: HomVec4) -> int: ...
 @overload
 def side(plane: _PointOrCloud, point: _PointOrCloud) -> int | _Int8Array: ...
@@ -226,11 +244,14 @@ __all__ = [
     "det_sign",
     "fs_distance",
     "fs_distance_batch",
+    "insphere",
+    "insphere_perturbed",
     "normalize",
     "null_fluid_density",
     "operational_time",
     "order_chaos_angle",
     "orient",
+    "orient_perturbed",
     "rotate_z",
     "s_from_w",
     "same_point",

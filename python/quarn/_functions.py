@@ -520,6 +520,8 @@ _PREDICATE_NOTES = """
     given doubles, never of a rounded value: the same on every platform, in
     C++, Python and JavaScript. Infinite and NaN coordinates have no exact
     value: the answer for them is 0 (False for ``same_point``).
+    ``docs/predicates.md`` gives the conventions beside CGAL's and
+    Shewchuk's, and the perturbation's scheme.
 
     An argument is one point (a ``HomVec4``, or 4 real numbers x, y, z, w, or
     3 Cartesian x, y, z with w = 1) or a cloud: a float64 numpy array of
@@ -561,6 +563,100 @@ def orient(a, b, c, d):
         rows (neither of them 1).
     """
     return _quarn.orient(a, b, c, d)
+
+
+def insphere(a, b, c, d, e):
+    """Whether e lies inside the sphere through a, b, c and d, exactly.
+
+    Parameters
+    ----------
+    a, b, c, d : HomVec4 or array_like or numpy.ndarray
+        The points of the sphere; each one point or a cloud, broadcast
+        against the others.
+    e : HomVec4 or array_like or numpy.ndarray
+        The point tested, or a cloud of them.
+
+    Returns
+    -------
+    int or numpy.ndarray
+        -1, 0 or +1, the sign of the 5x5 determinant of the lifted points
+        (x w, y w, z w, x^2 + y^2 + z^2, w^2): ``insphere(a, b, c, d, e) *
+        orient(a, b, c, d)`` is +1 when e lies inside the sphere, 0 on it
+        (or when the five points are coplanar) and -1 outside. Shewchuk's
+        ``insphere`` sign, the opposite of CGAL's
+        ``side_of_oriented_sphere``. Scaling a point by any k != 0 does not
+        change it. An int8 array of shape (N,) for clouds.
+
+    Raises
+    ------
+    TypeError
+        When an argument is neither a point nor a float64 numpy array.
+    ValueError
+        When a shape does not fit, or the clouds have different numbers of
+        rows (neither of them 1).
+    """
+    return _quarn.insphere(a, b, c, d, e)
+
+
+def orient_perturbed(a, b, c, d):
+    """``orient`` under a symbolic perturbation: never 0 for distinct points.
+
+    Parameters
+    ----------
+    a, b, c, d : HomVec4 or array_like or numpy.ndarray
+        The points; each one point or a cloud, broadcast against the others.
+
+    Returns
+    -------
+    int or numpy.ndarray
+        -1 or +1 (0 only when two arguments are the same vector, or for
+        non-finite values): ``orient(a, b, c, d)`` times the sign of the
+        product of the weights where that is not 0, else the sign of the
+        determinant under Simulation of Simplicity, with the perturbation
+        of ``insphere_perturbed``: the two answer for one set of points in
+        general position, as a Delaunay tetrahedralisation of degenerate
+        input needs. An int8 array of shape (N,) for clouds.
+
+    Raises
+    ------
+    TypeError
+        When an argument is neither a point nor a float64 numpy array.
+    ValueError
+        When a shape does not fit, or the clouds have different numbers of
+        rows (neither of them 1).
+    """
+    return _quarn.orient_perturbed(a, b, c, d)
+
+
+def insphere_perturbed(a, b, c, d, e):
+    """``insphere`` under the perturbation of ``orient_perturbed``.
+
+    Parameters
+    ----------
+    a, b, c, d : HomVec4 or array_like or numpy.ndarray
+        The points of the sphere; each one point or a cloud, broadcast
+        against the others.
+    e : HomVec4 or array_like or numpy.ndarray
+        The point tested, or a cloud of them.
+
+    Returns
+    -------
+    int or numpy.ndarray
+        -1 or +1 (0 only when two arguments are the same vector, or for
+        non-finite values): ``insphere(a, b, c, d, e)`` where that is not 0,
+        else the sign under the symbolic perturbation, which moves the
+        lifted coordinate x^2 + y^2 + z^2 first. An int8 array of shape
+        (N,) for clouds.
+
+    Raises
+    ------
+    TypeError
+        When an argument is neither a point nor a float64 numpy array.
+    ValueError
+        When a shape does not fit, or the clouds have different numbers of
+        rows (neither of them 1).
+    """
+    return _quarn.insphere_perturbed(a, b, c, d, e)
 
 
 def side(plane, point):
@@ -643,6 +739,6 @@ def det_sign(m):
     return _quarn.det_sign(m)
 
 
-for _function in (orient, side, same_point):
+for _function in (orient, insphere, orient_perturbed, insphere_perturbed, side, same_point):
     if _function.__doc__:
         _function.__doc__ += "\n    Notes\n    -----" + _PREDICATE_NOTES

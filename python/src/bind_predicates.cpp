@@ -1,10 +1,10 @@
-// The exact predicates on numpy arrays, behind quarn.orient, quarn.side,
-// quarn.same_point and quarn.det_sign (the package wraps them in Python
-// functions). Every argument is one point or a cloud (see array_args.hpp);
+// The exact predicates on numpy arrays, behind quarn.orient,
+// quarn.insphere, their perturbed forms, quarn.side, quarn.same_point and
+// quarn.det_sign (the package wraps them in Python functions). Every argument is one point or a cloud (see array_args.hpp);
 // a point, or a cloud of one row, is broadcast against the rows of the
 // others. Points only give a Python int (a bool for same_point); any cloud
 // gives an array of one answer per row, computed with the GIL released by
-// the library's batch predicate where it has one.
+// the library's batch predicate.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
@@ -109,16 +109,6 @@ py::object predicate(const char* op, const std::array<const char*, K>& names,
   return out;
 }
 
-// The batch form of a predicate the library answers one by one.
-template <std::size_t K, typename Answer, typename Scalar>
-void oneByOne(const Rows<K>& in, std::span<Answer> out, Scalar scalar) {
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    out[i] = [&]<std::size_t... I>(std::index_sequence<I...>) {
-      return scalar(in[I][i]...);
-    }(std::make_index_sequence<K>{});
-  }
-}
-
 // A plane has four coordinates; three would read as a point (w = 1).
 void refuseThreeCoordinates(py::handle plane, const char* op) {
   if (py::isinstance<HomVec4>(plane)) {
@@ -153,14 +143,48 @@ py::object orient(const py::object& a, const py::object& b, const py::object& c,
       });
 }
 
+py::object insphere(const py::object& a, const py::object& b, const py::object& c,
+                    const py::object& d, const py::object& e) {
+  return predicate<Sign, 5>(
+      "quarn.insphere", {"a", "b", "c", "d", "e"}, {a, b, c, d, e},
+      [](HomVec4 p, HomVec4 q, HomVec4 r, HomVec4 s, HomVec4 t) {
+        return quarn_kernel::exact::insphere(p, q, r, s, t);
+      },
+      [](const Rows<5>& in, std::span<Sign> out) {
+        quarn_kernel::exact::insphere(in[0], in[1], in[2], in[3], in[4], out);
+      });
+}
+
+py::object orientPerturbed(const py::object& a, const py::object& b, const py::object& c,
+                           const py::object& d) {
+  return predicate<Sign, 4>(
+      "quarn.orient_perturbed", {"a", "b", "c", "d"}, {a, b, c, d},
+      [](HomVec4 p, HomVec4 q, HomVec4 r, HomVec4 s) {
+        return quarn_kernel::exact::orientPerturbed(p, q, r, s);
+      },
+      [](const Rows<4>& in, std::span<Sign> out) {
+        quarn_kernel::exact::orientPerturbed(in[0], in[1], in[2], in[3], out);
+      });
+}
+
+py::object inspherePerturbed(const py::object& a, const py::object& b, const py::object& c,
+                             const py::object& d, const py::object& e) {
+  return predicate<Sign, 5>(
+      "quarn.insphere_perturbed", {"a", "b", "c", "d", "e"}, {a, b, c, d, e},
+      [](HomVec4 p, HomVec4 q, HomVec4 r, HomVec4 s, HomVec4 t) {
+        return quarn_kernel::exact::inspherePerturbed(p, q, r, s, t);
+      },
+      [](const Rows<5>& in, std::span<Sign> out) {
+        quarn_kernel::exact::inspherePerturbed(in[0], in[1], in[2], in[3], in[4], out);
+      });
+}
+
 py::object side(const py::object& plane, const py::object& point) {
   refuseThreeCoordinates(plane, "quarn.side");
   return predicate<Sign, 2>(
       "quarn.side", {"plane", "point"}, {plane, point},
       [](HomVec4 p, HomVec4 q) { return quarn_kernel::exact::side(p, q); },
-      [](const Rows<2>& in, std::span<Sign> out) {
-        oneByOne<2>(in, out, [](HomVec4 p, HomVec4 q) { return quarn_kernel::exact::side(p, q); });
-      });
+      [](const Rows<2>& in, std::span<Sign> out) { quarn_kernel::exact::side(in[0], in[1], out); });
 }
 
 py::object samePoint(const py::object& a, const py::object& b) {
@@ -168,8 +192,7 @@ py::object samePoint(const py::object& a, const py::object& b) {
       "quarn.same_point", {"a", "b"}, {a, b},
       [](HomVec4 p, HomVec4 q) { return quarn_kernel::exact::samePoint(p, q); },
       [](const Rows<2>& in, std::span<bool> out) {
-        oneByOne<2>(in, out,
-                    [](HomVec4 p, HomVec4 q) { return quarn_kernel::exact::samePoint(p, q); });
+        quarn_kernel::exact::samePoint(in[0], in[1], out);
       });
 }
 
@@ -206,20 +229,25 @@ py::object detSign(const py::object& m) {
   auto* result = static_cast<Sign*>(out.mutable_data());
   const auto* base = static_cast<const char*>(array.data());
   const std::array<py::ssize_t, 3> strides{array.strides(0), array.strides(1), array.strides(2)};
+  // Matrices are stored by columns: read block by block into a buffer.
+  constexpr std::size_t block = 4096;
+  std::vector<PGL4> buffer(std::min(rows, block));
   {
     const py::gil_scoped_release release;
-    for (std::size_t i = 0; i < rows; ++i) {
-      PGL4 matrix{};
-      for (py::ssize_t r = 0; r < 4; ++r) {
-        for (py::ssize_t c = 0; c < 4; ++c) {
-          // memcpy: a misaligned double is read without undefined behaviour.
-          std::memcpy(&matrix.data[static_cast<std::size_t>(c * 4 + r)],
-                      base + static_cast<py::ssize_t>(i) * strides[0] + r * strides[1] +
-                          c * strides[2],
-                      sizeof(double));
+    for (std::size_t first = 0; first < rows; first += block) {
+      const std::size_t count = std::min(block, rows - first);
+      for (std::size_t i = 0; i < count; ++i) {
+        const char* matrix = base + static_cast<py::ssize_t>(first + i) * strides[0];
+        for (py::ssize_t r = 0; r < 4; ++r) {
+          for (py::ssize_t c = 0; c < 4; ++c) {
+            // memcpy: a misaligned double is read without undefined behaviour.
+            std::memcpy(&buffer[i].data[static_cast<std::size_t>(c * 4 + r)],
+                        matrix + r * strides[1] + c * strides[2], sizeof(double));
+          }
         }
       }
-      result[i] = quarn_kernel::exact::detSign(matrix);
+      quarn_kernel::exact::detSign(std::span<const PGL4>(buffer).first(count),
+                                   std::span<Sign>(result + first, count));
     }
   }
   return out;
@@ -229,6 +257,12 @@ py::object detSign(const py::object& m) {
 
 void bindPredicates(py::module_& module) {
   module.def("orient", &orient, py::arg("a"), py::arg("b"), py::arg("c"), py::arg("d"));
+  module.def("insphere", &insphere, py::arg("a"), py::arg("b"), py::arg("c"), py::arg("d"),
+             py::arg("e"));
+  module.def("orient_perturbed", &orientPerturbed, py::arg("a"), py::arg("b"), py::arg("c"),
+             py::arg("d"));
+  module.def("insphere_perturbed", &inspherePerturbed, py::arg("a"), py::arg("b"), py::arg("c"),
+             py::arg("d"), py::arg("e"));
   module.def("side", &side, py::arg("plane"), py::arg("point"));
   module.def("same_point", &samePoint, py::arg("a"), py::arg("b"));
   module.def("det_sign", &detSign, py::arg("m"));

@@ -55,6 +55,16 @@ def exact_orient(a, b, c, d):
     return sign(exact_det([[col[r] for col in columns] for r in range(4)]))
 
 
+def exact_insphere(a, b, c, d, e):
+    if not finite(a, b, c, d, e):
+        return 0
+    columns = []
+    for p in (a, b, c, d, e):
+        x, y, z, w = fractions_of(p)
+        columns.append([x * w, y * w, z * w, x * x + y * y + z * z, w * w])
+    return sign(exact_det([[col[r] for col in columns] for r in range(5)]))
+
+
 def exact_side(plane, point):
     if not finite(plane, point):
         return 0
@@ -178,6 +188,88 @@ def test_a_single_point_is_broadcast(rng):
     assert (quarn.side(point, pts[0]) == quarn.side(repeated, pts[0])).all()
     assert quarn.orient(pts[0][:1], point, point, point).shape == (1,)
     assert quarn.orient(np.empty((0, 4)), point, point, point).shape == (0,)
+
+
+def quintuples(rng, n):
+    """n quintuples of points (5, n, 4): random points of every magnitude,
+    cospherical small integers (vertices of boxes and of the octahedron, in
+    random order and representatives), nearly cospherical points (rounded
+    onto a sphere), coplanar and concyclic ones, with a repeated point, a
+    point at infinity and non-finite values mixed in."""
+    k = n // 4
+    scale = 2.0 ** rng.integers(-40, 41, size=(1, k, 1))
+    plain = rng.normal(size=(5, k, 4)) * scale
+    # Five corners of an integer box, shifted: on one sphere.
+    corners = rng.integers(0, 2, size=(5, k, 3))
+    size = rng.integers(1, 6, size=(1, k, 3))
+    shift = rng.integers(-9, 10, size=(1, k, 3))
+    box = homogeneous((corners * size + shift).astype(float))
+    box *= rng.choice([-2.0, 1.0, 0.5, 3.0], size=(5, k, 1))
+    # Points rounded onto the unit sphere.
+    directions = rng.normal(size=(5, k, 3))
+    sphere = homogeneous(directions / np.linalg.norm(directions, axis=2, keepdims=True))
+    # Four concyclic points in the plane z = 1 and one more in it.
+    circle = np.array([[1, 0], [0, 1], [-1, 0], [0, -1], [3, 4]], dtype=float)
+    flat = homogeneous(np.concatenate(
+        [circle[:, None, :].repeat(k, axis=1) * rng.integers(1, 4, size=(1, k, 1)),
+         np.ones((5, k, 1))], axis=2))
+    flat[4, ::2, :2] = rng.integers(-3, 4, size=(len(flat[4, ::2]), 2))
+    out = np.concatenate([plain, box, sphere, flat], axis=1)
+    out[4, 0] = out[0, 0]
+    out[2, 1] = [1.0, 2.0, 2.0, 0.0]
+    out[1, 2] = [np.inf, 1.0, 1.0, 1.0]
+    out[3, 3] = [1.0, 1.0, np.nan, 1.0]
+    return out
+
+
+def test_insphere_is_the_exact_sign(rng):
+    pts = quintuples(rng, 1000)
+    expected = [exact_insphere(*q) for q in zip(*pts)]
+    got = quarn.insphere(*pts)
+    assert got.dtype == np.int8 and got.tolist() == expected
+    assert {-1, 0, 1} <= set(expected)
+    for i in range(0, pts.shape[1], 9):
+        scalar = quarn.insphere(*(quarn.HomVec4(p[i]) for p in pts))
+        assert type(scalar) is int and scalar == expected[i]
+    # Inside times orient: the sign convention on the unit cube's sphere.
+    cube = [[0, 0, 0], [1, 0, 0], [0, 1, 0], [0, 0, 1]]
+    assert quarn.orient(*cube) * quarn.insphere(*cube, [0.5, 0.5, 0.5]) == 1
+    assert quarn.orient(*cube) * quarn.insphere(*cube, [2.0, 0.5, 0.5]) == -1
+    assert quarn.insphere(*cube, [1.0, 1.0, 1.0]) == 0
+
+
+def test_the_perturbed_predicates_decide_every_tie(rng):
+    pts = quintuples(rng, 1000)
+    finite_rows = np.isfinite(pts).all(axis=(0, 2))
+    weights = np.sign(pts[..., 3]).prod(axis=0)
+    orient = quarn.orient(*pts[:4])
+    perturbed = quarn.orient_perturbed(*pts[:4])
+    # Unchanged where orient is not 0, times the sign of the weights.
+    decided = orient != 0
+    assert (perturbed[decided] == (orient * weights)[decided]).all()
+    sphere = quarn.insphere(*pts)
+    perturbed_sphere = quarn.insphere_perturbed(*pts)
+    assert (perturbed_sphere[sphere != 0] == sphere[sphere != 0]).all()
+    # Never 0 for distinct finite points.
+    distinct = np.array([len({tuple(p) for p in pts[:, i]}) == 5 for i in range(pts.shape[1])])
+    assert (perturbed[finite_rows & distinct] != 0).all()
+    assert (perturbed_sphere[finite_rows & distinct] != 0).all()
+    assert (perturbed[~finite_rows] == 0).all() and (perturbed_sphere[~finite_rows] == 0).all()
+    # Swapping two points flips the sign; the scalar calls agree.
+    assert (quarn.orient_perturbed(pts[1], pts[0], pts[2], pts[3]) == -perturbed).all()
+    assert (quarn.insphere_perturbed(pts[0], pts[2], pts[1], pts[3], pts[4]) ==
+            -perturbed_sphere).all()
+    for i in range(0, pts.shape[1], 13):
+        p = [quarn.HomVec4(q[i]) for q in pts]
+        assert quarn.orient_perturbed(*p[:4]) == perturbed[i]
+        assert quarn.insphere_perturbed(*p) == perturbed_sphere[i]
+    # Eight cospherical cube corners: every tie broken, consistently.
+    cube = np.array([[x, y, z] for x in (0, 1) for y in (0, 1) for z in (0, 1)], dtype=float)
+    for order in ([0, 1, 2, 4, 7], [7, 6, 5, 3, 0], [1, 2, 4, 7, 0]):
+        q = cube[order]
+        assert quarn.insphere(*q) == 0
+        assert quarn.insphere_perturbed(*q) in (-1, 1)
+    assert quarn.orient_perturbed(cube[0], cube[1], cube[2], cube[0]) == 0
 
 
 def test_side_is_the_exact_sign(rng):
