@@ -17,6 +17,7 @@
 #include <quarn/kernel/pgl4.hpp>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace quarn_test {
 
@@ -245,6 +246,142 @@ class PredicateCases {
       default:
         return dependentQuad();
     }
+  }
+
+  // ---- Quintuples for insphere ------------------------------------------------------
+
+  struct Quint {
+    HomVec4 a, b, c, d, e;
+  };
+
+  // Integer points on the sphere x^2 + y^2 + z^2 = r2 (r2 with many such).
+  std::vector<HomVec4> sphereLattice(int r2) {
+    std::vector<HomVec4> points;
+    int r = 0;
+    while ((r + 1) * (r + 1) <= r2) {
+      ++r;
+    }
+    for (int x = -r; x <= r; ++x) {
+      for (int y = -r; y <= r; ++y) {
+        const int rest = r2 - x * x - y * y;
+        if (rest < 0) {
+          continue;
+        }
+        int z = 0;
+        while ((z + 1) * (z + 1) <= rest) {
+          ++z;
+        }
+        if (z * z == rest) {
+          points.push_back({double(x), double(y), double(z), 1.0});
+          if (z != 0) {
+            points.push_back({double(x), double(y), double(-z), 1.0});
+          }
+        }
+      }
+    }
+    return points;
+  }
+
+  // Five points with weight 1, or the same points each multiplied by its own
+  // weight (a power of two or a short integer, either sign: exact).
+  Quint weighed(Quint q) {
+    if (bits() % 3 != 0) {
+      return q;
+    }
+    for (HomVec4* p : {&q.a, &q.b, &q.c, &q.d, &q.e}) {
+      const double k = (bits() & 1U) != 0 ? std::ldexp(1.0, integer(-30, 30))
+                                          : static_cast<double>(integer(1, 7));
+      const double s = (bits() & 1U) != 0 ? -k : k;
+      *p = {p->x * s, p->y * s, p->z * s, p->w * s};
+    }
+    return q;
+  }
+
+  Quint quint() {
+    switch (bits() % 7) {
+      case 0: {
+        // Any homogeneous coordinates.
+        const int e = (bits() & 1U) != 0 ? integer(-150, 150) : integer(-1000, 1000);
+        return {pointAt(e - 10, e + 10), pointAt(e - 10, e + 10), pointAt(e - 10, e + 10),
+                pointAt(e - 10, e + 10), pointAt(e - 10, e + 10)};
+      }
+      case 1: {
+        // Ordinary points in a box of random size and distance.
+        const double size = std::ldexp(1.0, integer(-40, 40));
+        const double offset = std::ldexp(unit(), integer(-40, 60));
+        auto ordinary = [&] {
+          return HomVec4{offset + size * unit(), offset + size * unit(), offset + size * unit(),
+                         1.0};
+        };
+        return weighed({ordinary(), ordinary(), ordinary(), ordinary(), ordinary()});
+      }
+      case 2:
+      case 3: {
+        // Exactly cospherical integer points, translated and scaled by a
+        // power of two (the lattice of r2 = 325 has many points), or with
+        // one moved by one unit.
+        static const std::vector<HomVec4> lattice = sphereLattice(325);
+        const double cx = integer(-1000, 1000);
+        const double cy = integer(-1000, 1000);
+        const double cz = integer(-1000, 1000);
+        const int k = integer(-1000, 960);
+        auto pick = [&] {
+          const HomVec4 p = lattice[bits() % lattice.size()];
+          return HomVec4{std::ldexp(p.x + cx, k), std::ldexp(p.y + cy, k), std::ldexp(p.z + cz, k),
+                         1.0};
+        };
+        Quint q{pick(), pick(), pick(), pick(), pick()};
+        if (bits() % 4 == 0) {
+          q.e.x = std::ldexp(std::ldexp(q.e.x, -k) + 1, k);
+        }
+        return weighed(q);
+      }
+      case 4: {
+        // Nearly cospherical: points of the unit sphere rounded, about a
+        // centre, at a scale.
+        const double scale = std::ldexp(1.0, integer(-20, 20));
+        const HomVec4 centre{unit() * 4, unit() * 4, unit() * 4, 1.0};
+        auto onSphere = [&] {
+          const double x = unit();
+          const double y = unit();
+          const double z = unit();
+          const double l = std::sqrt(x * x + y * y + z * z);
+          return HomVec4{(centre.x + x / l) * scale, (centre.y + y / l) * scale,
+                         (centre.z + z / l) * scale, 1.0};
+        };
+        return weighed({onSphere(), onSphere(), onSphere(), onSphere(), onSphere()});
+      }
+      case 5: {
+        // Small grid points: four coplanar, repeated, five on one circle.
+        auto small = [&] {
+          return HomVec4{double(integer(-2, 2)), double(integer(-2, 2)), double(integer(-2, 2)),
+                         1.0};
+        };
+        return weighed({small(), small(), small(), small(), small()});
+      }
+      default: {
+        // Points at infinity beside ordinary ones, and zero weights.
+        Quint q{pointAt(-5, 5), pointAt(-5, 5), pointAt(-5, 5), pointAt(-5, 5), pointAt(-5, 5)};
+        for (HomVec4* p : {&q.a, &q.b, &q.c, &q.d, &q.e}) {
+          if (bits() % 3 == 0) {
+            p->w = 0;
+          }
+        }
+        return q;
+      }
+    }
+  }
+
+  // Points for the perturbed predicates: mostly degenerate. Coordinates on
+  // a tiny grid, so that four coplanar and five cospherical points, zero
+  // coordinates and repeated points are common; weights 1 or small.
+  HomVec4 gridPoint() {
+    const double w = bits() % 4 == 0 ? static_cast<double>(integer(-2, 2)) : 1.0;
+    auto c = [&] { return static_cast<double>(integer(-1, 1)) * (w == 0 ? 1.0 : w); };
+    const double x = c();
+    const double y = c();
+    const double z = c();
+    return {x, y, z, w};
   }
 
   // ---- Planes and points for side ------------------------------------------------

@@ -4,7 +4,10 @@
 // smallest exponent, and the determinant is expanded by cofactors down the
 // first column in mpz integers; dot products are aligned to their smallest
 // exponent; samePoint compares all six 2x2 minors of the two vectors in
-// mpq rationals. Infinite or NaN inputs have no exact value: the oracle
+// mpq rationals; insphere's lifted determinant is eliminated by Gauss in
+// mpq rationals, and the perturbed predicates expand the perturbed
+// determinant as a polynomial in the moves of its elements (see
+// oraclePerturbed). Infinite or NaN inputs have no exact value: the oracle
 // answers them as the predicates document (zero, or false).
 #pragma once
 
@@ -13,7 +16,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <map>
+#include <numeric>
 #include <quarn/kernel/exact.hpp>
+#include <vector>
 
 namespace quarn_test {
 
@@ -149,6 +156,151 @@ inline bool oracleSamePoint(HomVec4 a, HomVec4 b) {
     }
   }
   return true;
+}
+
+// The lifted point (x w, y w, z w, x^2 + y^2 + z^2, w^2), exactly.
+inline std::array<mpq_class, 5> liftedOf(HomVec4 p) {
+  const mpq_class x{p.x};
+  const mpq_class y{p.y};
+  const mpq_class z{p.z};
+  const mpq_class w{p.w};
+  return {x * w, y * w, z * w, x * x + y * y + z * z, w * w};
+}
+
+// The sign of det(m) by Gaussian elimination in rationals.
+inline Sign rationalDeterminantSign(std::vector<std::vector<mpq_class>> m) {
+  const std::size_t n = m.size();
+  int sign = 1;
+  for (std::size_t col = 0; col < n; ++col) {
+    std::size_t pivot = col;
+    while (pivot < n && m[pivot][col] == 0) {
+      ++pivot;
+    }
+    if (pivot == n) {
+      return Sign::zero;
+    }
+    if (pivot != col) {
+      std::swap(m[pivot], m[col]);
+      sign = -sign;
+    }
+    sign *= sgn(m[col][col]);
+    for (std::size_t r = col + 1; r < n; ++r) {
+      if (m[r][col] != 0) {
+        const mpq_class f = m[r][col] / m[col][col];
+        for (std::size_t k = col; k < n; ++k) {
+          m[r][k] -= f * m[col][k];
+        }
+      }
+    }
+  }
+  return sign > 0 ? Sign::positive : Sign::negative;
+}
+
+inline bool allFinite(std::initializer_list<HomVec4> points) {
+  for (const HomVec4& p : points) {
+    const double v[4] = {p.x, p.y, p.z, p.w};
+    if (!allFinite(v, 4)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+inline Sign oracleInsphere(HomVec4 a, HomVec4 b, HomVec4 c, HomVec4 d, HomVec4 e) {
+  if (!allFinite({a, b, c, d, e})) {
+    return Sign::zero;
+  }
+  std::vector<std::vector<mpq_class>> m(5, std::vector<mpq_class>(5));
+  const HomVec4 p[5] = {a, b, c, d, e};
+  for (int col = 0; col < 5; ++col) {
+    const std::array<mpq_class, 5> l = liftedOf(p[col]);
+    for (int row = 0; row < 5; ++row) {
+      m[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] =
+          l[static_cast<std::size_t>(row)];
+    }
+  }
+  return rationalDeterminantSign(m);
+}
+
+// The perturbed predicates from their definition: the lifted matrix M (its
+// rows 0, 1, 2, 4 for orient, all five for insphere) with element (r, c)
+// moved by t_(r, c) = epsilon^(2^i(r, c)), i from the row and the rank of
+// point c by its key (lexicographic x, y, z, w):
+//   i = rank                      for row 3 (insphere only),
+//   i = 5 + 4 rank + r'           for insphere, r' = 0, 1, 2, 3 for rows 0, 1, 2, 4,
+//   i = 4 rank + r'               for orient.
+// det(M + T) is expanded over every permutation and every choice, column by
+// column, of the element or its move, into a polynomial in the t whose
+// monomials are sets of moves; the set's bit mask is its power of epsilon,
+// and the sign as epsilon goes to 0 is that of the lowest non-zero one.
+// Zero when two points are the same vector, or a coordinate is not finite.
+inline Sign oraclePerturbed(const HomVec4* points, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (!allFinite({points[i]})) {
+      return Sign::zero;
+    }
+  }
+  auto key = [&](int i) {
+    const HomVec4& p = points[i];
+    return std::array<double, 4>{p.x, p.y, p.z, p.w};
+  };
+  std::vector<int> order(static_cast<std::size_t>(n));
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](int i, int j) { return key(i) < key(j); });
+  std::vector<int> rank(static_cast<std::size_t>(n));
+  for (int k = 0; k < n; ++k) {
+    rank[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])] = k;
+    if (k > 0 &&
+        key(order[static_cast<std::size_t>(k)]) == key(order[static_cast<std::size_t>(k - 1)])) {
+      return Sign::zero;
+    }
+  }
+  const std::vector<int> rows =
+      n == 5 ? std::vector<int>{0, 1, 2, 3, 4} : std::vector<int>{0, 1, 2, 4};
+  auto bit = [&](int row, int col) {
+    const int r = row == 4 ? 3 : row;
+    const int k = rank[static_cast<std::size_t>(col)];
+    if (n == 5) {
+      return row == 3 ? k : 5 + 4 * k + r;
+    }
+    return 4 * k + r;
+  };
+  std::vector<std::array<mpq_class, 5>> lifted;
+  for (int c = 0; c < n; ++c) {
+    lifted.push_back(liftedOf(points[c]));
+  }
+  std::map<std::uint32_t, mpq_class> coefficient;
+  std::vector<int> perm(static_cast<std::size_t>(n));
+  std::iota(perm.begin(), perm.end(), 0);
+  do {
+    int inversions = 0;
+    for (int i = 0; i < n; ++i) {
+      for (int j = i + 1; j < n; ++j) {
+        inversions += perm[static_cast<std::size_t>(i)] > perm[static_cast<std::size_t>(j)] ? 1 : 0;
+      }
+    }
+    for (unsigned moved = 0; moved < (1U << static_cast<unsigned>(n)); ++moved) {
+      std::uint32_t mask = 0;
+      mpq_class value = inversions % 2 == 0 ? 1 : -1;
+      for (int c = 0; c < n; ++c) {
+        const int row = rows[static_cast<std::size_t>(perm[static_cast<std::size_t>(c)])];
+        if ((moved >> static_cast<unsigned>(c) & 1U) != 0) {
+          mask |= 1U << static_cast<unsigned>(bit(row, c));
+        } else {
+          value *= lifted[static_cast<std::size_t>(c)][static_cast<std::size_t>(row)];
+        }
+      }
+      if (value != 0) {
+        coefficient[mask] += value;
+      }
+    }
+  } while (std::next_permutation(perm.begin(), perm.end()));
+  for (const auto& [mask, value] : coefficient) {
+    if (value != 0) {
+      return sgn(value) > 0 ? Sign::positive : Sign::negative;
+    }
+  }
+  return Sign::zero;
 }
 
 }  // namespace quarn_test

@@ -44,8 +44,9 @@ enum class Sign : std::int8_t {
 };
 
 namespace detail {
-// What the inline filters leave undecided: orient by the Laplace filter and
-// exact arithmetic, side by exact arithmetic. By value: the caller then
+// What the inline filters leave undecided: orient by the integer stage, the
+// Laplace filter and exact arithmetic, side by the integer stage and exact
+// arithmetic, insphere likewise. By value: the caller then
 // copies the points only on the way there, as the calling convention
 // passes them.
 [[nodiscard]] Sign orientGeneral(HomVec4 a, HomVec4 b, HomVec4 c, HomVec4 d) noexcept;

@@ -267,6 +267,181 @@ inline constexpr double affine_high = 0x1p+300;
   return a.w > 0 ? flipped(verdict) : verdict;
 }
 
+// ---- Five points with one weight: insphere ----------------------------------------
+//
+// When a, b, c, d, e share one finite weight w != 0, the lifted columns are
+// (x w, y w, z w, x^2 + y^2 + z^2, w^2): rows 0 to 2 carry a factor w and
+// row 4 a factor w^2 beside the columns (x, y, z, x^2 + y^2 + z^2, 1), so
+// the lifted determinant is w^5 det5 of those. Subtracting column e from
+// the others, expanding along row 4 and subtracting 2 e_x, 2 e_y, 2 e_z
+// times rows 0 to 2 from row 3 leaves
+//     det5 = det4 of the rows (D_i, |D_i|^2),  D_i = p_i - e, i = a, b, c, d,
+// over x, y, z: the translation-invariant form, whose bound scales with the
+// size of the configuration. det4 is evaluated as laplaceFilter does, on
+// the matrix whose columns are the rows (D_i, H_i) with H_i = |D_i|^2
+// computed as (D_x^2 + D_y^2) + D_z^2.
+//
+// Roundings per term of det4 on the exact differences: the three rounded
+// differences it contains (one each), its H (the rounded differences
+// squared, the square and two additions of positive terms: 5), the two 2x2
+// minors (a product and a difference each: 4), their product (1) and at most
+// three additions: 16.
+//
+// Bound: S_k = sum over i of |D_ik| per coordinate k = x, y, z, and
+// S_h = sum over i of H_i, each summed left to right (three additions). The
+// 24 terms on the exact values sum to at most the product of the exact
+// column sums (the product's expansion contains every term), and each exact
+// D is at most its rounded one / (1 - u), each exact H at most its rounded
+// one / (1 - u)^5, each S at least the exact sum of its rounded parts times
+// (1 - u)^3; so the terms sum to at most S_x S_y S_z S_h / (1 - u)^20.
+//
+// Range: 2^-150 <= S_x, S_y, S_z <= 2^150 (a NaN or an overflowed difference
+// fails the test). Then S_h <= 2^302 and S_h >= (max S_k / 4)^2 >= 2^-304, no
+// intermediate overflows, and the h terms (every product that may underflow,
+// carried by the cofactor it multiplies) are below 2^-300 S_x S_y S_z S_h.
+// Error: gamma_16 S_x S_y S_z S_h / (1 - u)^20 + 2^-300 S_x S_y S_z S_h
+//        < 16.01 u S_x S_y S_z S_h.
+// Bound: fl(fl(fl(S_x S_y) fl(S_z S_h)) * 17 u) >= 17 u (1 - u)^4 S_x S_y S_z S_h,
+// all in the normal range, which exceeds the error.
+//
+// The sign of the lifted determinant is then that of w det4.
+
+inline constexpr double insphere_bound_factor = 17 * 0x1p-52;
+inline constexpr double insphere_low = 0x1p-150;
+inline constexpr double insphere_high = 0x1p+150;
+
+// The filter itself, for any five points: undecided unless they share one
+// finite weight w != 0.
+[[nodiscard]] inline Verdict insphereAffineFilter(const HomVec4& a, const HomVec4& b,
+                                                  const HomVec4& c, const HomVec4& d,
+                                                  const HomVec4& e) noexcept {
+  const double sw =
+      ((magnitude(a.w - e.w) + magnitude(b.w - e.w)) + magnitude(c.w - e.w)) + magnitude(d.w - e.w);
+  if (!(sw == 0 && e.w != 0)) {
+    return Verdict::undecided;
+  }
+  const double ax = a.x - e.x;
+  const double ay = a.y - e.y;
+  const double az = a.z - e.z;
+  const double bx = b.x - e.x;
+  const double by = b.y - e.y;
+  const double bz = b.z - e.z;
+  const double cx = c.x - e.x;
+  const double cy = c.y - e.y;
+  const double cz = c.z - e.z;
+  const double dx = d.x - e.x;
+  const double dy = d.y - e.y;
+  const double dz = d.z - e.z;
+  const double sx = ((magnitude(ax) + magnitude(bx)) + magnitude(cx)) + magnitude(dx);
+  const double sy = ((magnitude(ay) + magnitude(by)) + magnitude(cy)) + magnitude(dy);
+  const double sz = ((magnitude(az) + magnitude(bz)) + magnitude(cz)) + magnitude(dz);
+  if (!(sx >= insphere_low && sx <= insphere_high && sy >= insphere_low && sy <= insphere_high &&
+        sz >= insphere_low && sz <= insphere_high)) {
+    return Verdict::undecided;
+  }
+  const double ah = (ax * ax + ay * ay) + az * az;
+  const double bh = (bx * bx + by * by) + bz * bz;
+  const double ch = (cx * cx + cy * cy) + cz * cz;
+  const double dh = (dx * dx + dy * dy) + dz * dz;
+  const double sh = ((ah + bh) + ch) + dh;
+  // Columns 0..3 are the points a..d; rows x, y (the A minors) and z, h
+  // (the B minors), as in laplaceFilter.
+  const double a01 = ax * by - bx * ay;
+  const double a02 = ax * cy - cx * ay;
+  const double a03 = ax * dy - dx * ay;
+  const double a12 = bx * cy - cx * by;
+  const double a13 = bx * dy - dx * by;
+  const double a23 = cx * dy - dx * cy;
+  const double b01 = az * bh - bz * ah;
+  const double b02 = az * ch - cz * ah;
+  const double b03 = az * dh - dz * ah;
+  const double b12 = bz * ch - cz * bh;
+  const double b13 = bz * dh - dz * bh;
+  const double b23 = cz * dh - dz * ch;
+  const double det = ((a01 * b23 - a02 * b13) + (a03 * b12 + a12 * b03)) + (a23 * b01 - a13 * b02);
+  const double bound = ((sx * sy) * (sz * sh)) * insphere_bound_factor;
+  const Verdict verdict = verdictOf(det, bound);
+  return e.w > 0 ? verdict : flipped(verdict);
+}
+
+// ---- Five points, any weights: insphere --------------------------------------------
+//
+// The lifted determinant itself. Row r of column c is L(r, c): x w, y w, z w,
+// (x x + y y) + z z and w w of point c. Laplace expansion by rows 0, 1
+// against rows 2, 3, 4:
+//     det5 = sum over p < q of (-1)^(p + q + 1) A_pq M_pq,
+//     A_pq = L(0, p) L(1, q) - L(0, q) L(1, p),
+//     M_pq = L(2, s) B_tv - L(2, t) B_sv + L(2, v) B_st   ({s < t < v} the
+//            other three columns),
+//     B_st = L(3, s) L(4, t) - L(3, t) L(4, s),
+// the ten terms summed as (((1 + 2) + (3 + 4)) + ((5 + 6) + (7 + 8))) + (9 + 10).
+// Roundings per term of the 120: its five elements (one each in rows 0, 1,
+// 2, 4; three in row 3, a sum of rounded squares), A (2), B (2), the product
+// by L(2, .) (1), the sum in M (2), A M (1), the final sum (4): 19. The 120
+// terms sum to at most 120 r0 r1 r2 r3 r4 with r_i the largest exact element
+// magnitude in row i, at most the computed one / (1 - u)^3.
+//
+// Range: 2^-160 <= r_i <= 2^160 for the computed maxima (an overflowed, NaN
+// or underflowed element fails it). Intermediates stay below 2^820; the h
+// terms (a product that underflowed, carried by its cofactor) are below
+// 2^-200 r0 r1 r2 r3 r4.
+// Error: 120 gamma_19 r0 r1 r2 r3 r4 / (1 - u)^7 + 2^-200 r0 r1 r2 r3 r4
+//        < 2281 u r0 r1 r2 r3 r4.
+// Bound: fl(fl(fl(fl(r0 r1) fl(r2 r3)) r4) * 2304 u)
+//        >= 2304 u (1 - u)^5 r0 r1 r2 r3 r4, which exceeds the error.
+
+inline constexpr double lifted_bound_factor = 2304 * 0x1p-52;
+inline constexpr double lifted_row_low = 0x1p-160;
+inline constexpr double lifted_row_high = 0x1p+160;
+
+[[nodiscard]] inline Verdict liftedFilter(const HomVec4* p) noexcept {
+  double l[5][5];  // l[row][column]
+  for (int k = 0; k < 5; ++k) {
+    l[0][k] = p[k].x * p[k].w;
+    l[1][k] = p[k].y * p[k].w;
+    l[2][k] = p[k].z * p[k].w;
+    l[3][k] = (p[k].x * p[k].x + p[k].y * p[k].y) + p[k].z * p[k].z;
+    l[4][k] = p[k].w * p[k].w;
+  }
+  double r[5];
+  for (int i = 0; i < 5; ++i) {
+    r[i] = larger(larger(larger(magnitude(l[i][0]), magnitude(l[i][1])),
+                         larger(magnitude(l[i][2]), magnitude(l[i][3]))),
+                  magnitude(l[i][4]));
+    if (!(r[i] >= lifted_row_low && r[i] <= lifted_row_high)) {
+      return Verdict::undecided;
+    }
+  }
+  double b[5][5];
+  for (int s = 0; s < 5; ++s) {
+    for (int t = s + 1; t < 5; ++t) {
+      b[s][t] = l[3][s] * l[4][t] - l[3][t] * l[4][s];
+    }
+  }
+  double terms[10];
+  int n = 0;
+  for (int pp = 0; pp < 5; ++pp) {
+    for (int q = pp + 1; q < 5; ++q) {
+      int o[3];
+      for (int k = 0, j = 0; k < 5; ++k) {
+        if (k != pp && k != q) {
+          o[j++] = k;
+        }
+      }
+      const double a = l[0][pp] * l[1][q] - l[0][q] * l[1][pp];
+      const double m =
+          (l[2][o[0]] * b[o[1]][o[2]] - l[2][o[1]] * b[o[0]][o[2]]) + l[2][o[2]] * b[o[0]][o[1]];
+      const double t = a * m;
+      terms[n++] = (pp + q) % 2 == 1 ? t : -t;
+    }
+  }
+  const double det = (((terms[0] + terms[1]) + (terms[2] + terms[3])) +
+                      ((terms[4] + terms[5]) + (terms[6] + terms[7]))) +
+                     (terms[8] + terms[9]);
+  const double bound = (((r[0] * r[1]) * (r[2] * r[3])) * r[4]) * lifted_bound_factor;
+  return verdictOf(det, bound);
+}
+
 // ---- The dot product --------------------------------------------------------------
 //
 // s = ((P0 + P1) + P2) + P3 with P_i = fl(p_i q_i), and

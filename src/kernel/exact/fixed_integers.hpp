@@ -84,6 +84,35 @@ template <int N>
   return negative ? negated(r) : r;
 }
 
+// a b, as wide as both together.
+template <int A, int B>
+[[nodiscard]] constexpr FixedInt<A + B> productOf(const FixedInt<A>& a,
+                                                  const FixedInt<B>& b) noexcept {
+  const bool negative = isNegative(a) != isNegative(b);
+  const FixedInt<A> ma = isNegative(a) ? negated(a) : a;
+  const FixedInt<B> mb = isNegative(b) ? negated(b) : b;
+  FixedInt<A + B> r{};
+  for (int i = 0; i < A; ++i) {
+    std::uint64_t carry = 0;
+    for (int j = 0; j < B; ++j) {
+      const Product128 p = mulWide(ma.limb[i], mb.limb[j]);
+      const std::uint64_t lo = p.lo + carry;
+      std::uint64_t hi = p.hi + static_cast<std::uint64_t>(lo < carry);
+      r.limb[i + j] += lo;
+      hi += static_cast<std::uint64_t>(r.limb[i + j] < lo);
+      carry = hi;
+    }
+    r.limb[i + B] = carry;
+  }
+  return negative ? negated(r) : r;
+}
+
+// The sign of x.
+template <int N>
+[[nodiscard]] constexpr int signOf(const FixedInt<N>& x) noexcept {
+  return isNegative(x) ? -1 : (isZero(x) ? 0 : 1);
+}
+
 [[nodiscard]] constexpr FixedInt<1> fixedOf(std::int64_t a) noexcept {
   return {{static_cast<std::uint64_t>(a)}};
 }

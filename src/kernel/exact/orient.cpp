@@ -1,9 +1,14 @@
-// The out-of-line part of orient, and detSign: the Laplace filter for any
-// four columns (exact_filters.hpp), then, for what it leaves undecided, the
-// exact integer evaluation (exact_determinant.cpp). orient's filter for four
-// points with one weight is inline in exact.hpp.
+// The out-of-line part of orient, and detSign: for four points with one
+// weight, the integer stage (integer_stage.cpp); for any four columns, the
+// Laplace filter (exact_filters.hpp), then, for what it leaves undecided,
+// the exact integer evaluation (exact_determinant.cpp), whose first step,
+// the determinant in fixed-width integers of rows or columns brought to a
+// common exponent (small_determinant.cpp), is the general matrix's integer
+// stage. orient's filter for four points with one weight is inline in
+// exact.hpp.
 #include "kernel/exact/exact_arithmetic.hpp"
 #include "kernel/exact/float_parts.hpp"
+#include "kernel/exact/integer_stage.hpp"
 #include "quarn/kernel/exact.hpp"
 #include "quarn/kernel/exact_filters.hpp"
 
@@ -27,6 +32,11 @@ Sign orientOfColumns(const double* m) noexcept {
 }  // namespace
 
 Sign orientGeneral(HomVec4 a, HomVec4 b, HomVec4 c, HomVec4 d) noexcept {
+  if (a.w == d.w && b.w == d.w && c.w == d.w && d.w != 0) {
+    if (const std::optional<Sign> s = orientOnGrid(a, b, c, d)) {
+      return *s;
+    }
+  }
   const double m[16] = {a.x, a.y, a.z, a.w, b.x, b.y, b.z, b.w,
                         c.x, c.y, c.z, c.w, d.x, d.y, d.z, d.w};
   return orientOfColumns(m);

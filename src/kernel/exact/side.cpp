@@ -1,7 +1,9 @@
-// The out-of-line part of side: the exact sign of the dot product
-// (exact_dot.cpp) where the inline filter (exact_filters.hpp) is undecided.
+// The out-of-line part of side, where the inline filter (exact_filters.hpp)
+// is undecided: the integer stage (integer_stage.cpp), then the exact sign
+// of the dot product (exact_dot.cpp).
 #include "kernel/exact/exact_arithmetic.hpp"
 #include "kernel/exact/float_parts.hpp"
+#include "kernel/exact/integer_stage.hpp"
 #include "quarn/kernel/exact.hpp"
 
 namespace quarn_kernel::exact::detail {
@@ -13,6 +15,9 @@ Sign sideExact(HomVec4 plane, HomVec4 point) noexcept {
     if (!isFinite(p[i]) || !isFinite(q[i])) {
       return Sign::zero;
     }
+  }
+  if (const std::optional<Sign> s = sideOnGrid(plane, point)) {
+    return *s;
   }
   return exactDotSign(p, q);
 }
