@@ -14,7 +14,7 @@
 // points in general position, so the same short algorithm is right on any
 // input.
 //
-//   delaunay                          the grid and random points, checked
+//   delaunay                          two grids and random points, checked
 //   delaunay --predicates exact|float the same algorithm on quarn's exact
 //                                     (unperturbed) or on plain floating-point
 //                                     predicates, for comparison
@@ -193,6 +193,16 @@ bool check(const Delaunay& dt, std::size_t n, double six_hull_volume) {
   // boundary of [v0 v1 v2 v3] is the sum of (-1)^i [v without v_i].
   std::map<Facet, std::vector<int>> facets;
   double six_volumes = 0;
+  std::size_t flat_inside = 0;
+  // The box around the points, whose faces hold the hull's flat faces for
+  // the grid.
+  std::array<double, 3> low{dt.at(0).x, dt.at(0).y, dt.at(0).z};
+  std::array<double, 3> high = low;
+  for (std::size_t p = 0; p < n; ++p) {
+    const HomVec4 q = dt.at(static_cast<int>(p));
+    low = {std::min(low[0], q.x), std::min(low[1], q.y), std::min(low[2], q.z)};
+    high = {std::max(high[0], q.x), std::max(high[1], q.y), std::max(high[2], q.z)};
+  }
   for (const Tet& t : dt.tets()) {
     const bool ghost = std::find(t.begin(), t.end(), infinite) != t.end();
     for (std::size_t i = 0; i < 4; ++i) {
@@ -227,7 +237,22 @@ bool check(const Delaunay& dt, std::size_t n, double six_hull_volume) {
     }
     const HomVec4 a = dt.at(t[0]), b = dt.at(t[1]), c = dt.at(t[2]), d = dt.at(t[3]);
     inverted += orient(dt.kind(), a, b, c, d) > 0 ? 0 : 1;
-    flat += exact::orient(a, b, c, d) == exact::Sign::zero ? 1 : 0;
+    if (exact::orient(a, b, c, d) == exact::Sign::zero) {
+      // Flat: a correct answer only within a flat face of the hull, where
+      // the perturbation folds the face (for the grid: in a face of the
+      // box); inside the hull, a hole in the tiling.
+      ++flat;
+      const HomVec4 v[4] = {a, b, c, d};
+      bool in_face = false;
+      for (int axis = 0; axis < 3; ++axis) {
+        for (const double side : {low[axis], high[axis]}) {
+          in_face = in_face || std::all_of(v, v + 4, [&](const HomVec4& q) {
+                      return (axis == 0 ? q.x : axis == 1 ? q.y : q.z) == side;
+                    });
+        }
+      }
+      flat_inside += in_face ? 0 : 1;
+    }
     if (integer_points) {
       // Small integers: every product and sum here is exact. Positive
       // orientation is det(b - a, c - a, d - a) < 0 (see orient()).
@@ -242,13 +267,13 @@ bool check(const Delaunay& dt, std::size_t n, double six_hull_volume) {
     bad_facets += manifold ? 0 : 1;
   }
   const auto unused = static_cast<std::size_t>(std::count(used.begin(), used.end(), false));
-  std::printf("  %zu tetrahedra (%zu of them flat); %zu facets\n",
-              dt.tets().size(), flat, facets.size());
+  std::printf("  %zu tetrahedra (%zu of them flat, %zu of those inside the hull); %zu facets\n",
+              dt.tets().size(), flat, flat_inside, facets.size());
   std::printf("  not positively oriented: %zu; point-in-sphere violations: %zu; facets not "
               "shared by exactly two tetrahedra with opposite orientations: %zu; points unused: "
               "%zu\n",
               inverted, not_empty, bad_facets, unused);
-  bool ok = inverted == 0 && not_empty == 0 && bad_facets == 0 && unused == 0;
+  bool ok = inverted == 0 && not_empty == 0 && bad_facets == 0 && unused == 0 && flat_inside == 0;
   if (integer_points) {
     std::printf("  six times the volume: %.17g, of the hull: %.17g\n", six_volumes,
                 six_hull_volume);
@@ -274,13 +299,16 @@ int main(int argc, char** argv) {
     const std::string k = argv[2];
     kind = k == "exact" ? Predicates::exact : k == "float" ? Predicates::floating : kind;
   }
-  // The 6 x 6 x 6 integer grid, in an order that mixes it up.
-  std::vector<HomVec4> grid;
-  for (int i = 0; i < 216; ++i) {
-    const int k = (i * 97) % 216;
-    grid.push_back(HomVec4{static_cast<double>(k % 6), static_cast<double>(k / 6 % 6),
-                           static_cast<double>(k / 36), 1.0});
-  }
+  // The 6 x 6 x 6 grid, in an order that mixes it up: with step 1 exactly
+  // degenerate; with step 0.1 (rounded coordinates) nearly so.
+  auto grid = [](double step) {
+    std::vector<HomVec4> points;
+    for (int i = 0; i < 216; ++i) {
+      const int k = (i * 97) % 216;
+      points.push_back(HomVec4{step * (k % 6), step * (k / 6 % 6), step * (k / 36), 1.0});
+    }
+    return points;
+  };
   // Random points in the unit cube, from a generator of our own (the
   // standard distributions differ between libraries).
   std::vector<HomVec4> random;
@@ -295,7 +323,8 @@ int main(int argc, char** argv) {
     const double x = next(), y = next(), z = next();
     random.push_back(HomVec4{x, y, z, 1.0});
   }
-  const bool grid_ok = run("6x6x6 grid", grid, kind, 6.0 * 125.0);
+  const bool grid_ok = run("6x6x6 integer grid", grid(1.0), kind, 6.0 * 125.0);
+  const bool tenths_ok = run("6x6x6 grid of step 0.1", grid(0.1), kind, 0);
   const bool random_ok = run("random points", random, kind, 0);
-  return grid_ok && random_ok ? 0 : 1;
+  return grid_ok && tenths_ok && random_ok ? 0 : 1;
 }
