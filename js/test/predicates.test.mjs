@@ -171,7 +171,7 @@ test("the perturbed predicates keep every decided answer and decide every tie", 
     const sphere = insphere(...q);
     assert.equal(orientPerturbed(q[0], q[1], q[2], q[3]), o[i]);
     assert.equal(inspherePerturbed(...q), s[i]);
-    if (plain !== 0) {
+    if (plain !== 0 && weights !== 0) {
       assert.equal(o[i], plain * weights, `orientPerturbed ${i}`);
     }
     if (sphere !== 0) {

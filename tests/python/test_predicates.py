@@ -241,11 +241,13 @@ def test_insphere_is_the_exact_sign(rng):
 def test_the_perturbed_predicates_decide_every_tie(rng):
     pts = quintuples(rng, 1000)
     finite_rows = np.isfinite(pts).all(axis=(0, 2))
-    weights = np.sign(pts[..., 3]).prod(axis=0)
+    weights = np.sign(pts[:4, :, 3]).prod(axis=0)
     orient = quarn.orient(*pts[:4])
     perturbed = quarn.orient_perturbed(*pts[:4])
-    # Unchanged where orient is not 0, times the sign of the weights.
-    decided = orient != 0
+    # Unchanged where orient is not 0, times the sign of the weights (the
+    # perturbed determinant is that of (x w, y w, z w, w^2): a weight 0
+    # leaves the decision to the perturbation).
+    decided = (orient != 0) & (weights != 0)
     assert (perturbed[decided] == (orient * weights)[decided]).all()
     sphere = quarn.insphere(*pts)
     perturbed_sphere = quarn.insphere_perturbed(*pts)
