@@ -269,10 +269,11 @@ bool check(const Delaunay& dt, std::size_t n, double six_hull_volume) {
   const auto unused = static_cast<std::size_t>(std::count(used.begin(), used.end(), false));
   std::printf("  %zu tetrahedra (%zu of them flat, %zu of those inside the hull); %zu facets\n",
               dt.tets().size(), flat, flat_inside, facets.size());
-  std::printf("  not positively oriented: %zu; point-in-sphere violations: %zu; facets not "
-              "shared by exactly two tetrahedra with opposite orientations: %zu; points unused: "
-              "%zu\n",
-              inverted, not_empty, bad_facets, unused);
+  std::printf(
+      "  not positively oriented: %zu; point-in-sphere violations: %zu; facets not "
+      "shared by exactly two tetrahedra with opposite orientations: %zu; points unused: "
+      "%zu\n",
+      inverted, not_empty, bad_facets, unused);
   bool ok = inverted == 0 && not_empty == 0 && bad_facets == 0 && unused == 0 && flat_inside == 0;
   if (integer_points) {
     std::printf("  six times the volume: %.17g, of the hull: %.17g\n", six_volumes,

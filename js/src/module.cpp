@@ -292,8 +292,8 @@ EMSCRIPTEN_KEEPALIVE int quarnInsphere(const HomVec4* a, const HomVec4* b, const
   return static_cast<int>(quarn_kernel::exact::insphere(*a, *b, *c, *d, *e));
 }
 
-EMSCRIPTEN_KEEPALIVE int quarnOrientPerturbed(const HomVec4* a, const HomVec4* b,
-                                              const HomVec4* c, const HomVec4* d) {
+EMSCRIPTEN_KEEPALIVE int quarnOrientPerturbed(const HomVec4* a, const HomVec4* b, const HomVec4* c,
+                                              const HomVec4* d) {
   return static_cast<int>(quarn_kernel::exact::orientPerturbed(*a, *b, *c, *d));
 }
 
@@ -321,9 +321,9 @@ EMSCRIPTEN_KEEPALIVE void quarnBatchOrient(const HomVec4* a, const HomVec4* b, c
                               points(out, n));
 }
 
-EMSCRIPTEN_KEEPALIVE void quarnBatchInsphere(const HomVec4* a, const HomVec4* b,
-                                             const HomVec4* c, const HomVec4* d,
-                                             const HomVec4* e, Sign* out, std::size_t n) {
+EMSCRIPTEN_KEEPALIVE void quarnBatchInsphere(const HomVec4* a, const HomVec4* b, const HomVec4* c,
+                                             const HomVec4* d, const HomVec4* e, Sign* out,
+                                             std::size_t n) {
   quarn_kernel::exact::insphere(points(a, n), points(b, n), points(c, n), points(d, n),
                                 points(e, n), points(out, n));
 }
@@ -337,8 +337,7 @@ EMSCRIPTEN_KEEPALIVE void quarnBatchOrientPerturbed(const HomVec4* a, const HomV
 
 EMSCRIPTEN_KEEPALIVE void quarnBatchInspherePerturbed(const HomVec4* a, const HomVec4* b,
                                                       const HomVec4* c, const HomVec4* d,
-                                                      const HomVec4* e, Sign* out,
-                                                      std::size_t n) {
+                                                      const HomVec4* e, Sign* out, std::size_t n) {
   quarn_kernel::exact::inspherePerturbed(points(a, n), points(b, n), points(c, n), points(d, n),
                                          points(e, n), points(out, n));
 }

@@ -1,7 +1,7 @@
 // The exact predicates on numpy arrays, behind quarn.orient,
 // quarn.insphere, their perturbed forms, quarn.side, quarn.same_point and
-// quarn.det_sign (the package wraps them in Python functions). Every argument is one point or a cloud (see array_args.hpp);
-// a point, or a cloud of one row, is broadcast against the rows of the
+// quarn.det_sign (the package wraps them in Python functions). Every argument is one point or a
+// cloud (see array_args.hpp); a point, or a cloud of one row, is broadcast against the rows of the
 // others. Points only give a Python int (a bool for same_point); any cloud
 // gives an array of one answer per row, computed with the GIL released by
 // the library's batch predicate.
@@ -67,7 +67,8 @@ py::object predicate(const char* op, const std::array<const char*, K>& names,
   if (all_single) {
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
       return scalarAnswer(scalar(args[I].point...));
-    }(std::make_index_sequence<K>{});
+    }
+    (std::make_index_sequence<K>{});
   }
   // numpy's broadcasting: clouds of one row and single points repeat.
   std::size_t rows = 1;
@@ -215,8 +216,7 @@ py::object detSign(const py::object& m) {
   const auto array = py::reinterpret_borrow<py::array>(m);
   const py::dtype dtype = array.dtype();
   if (!(dtype.kind() == 'f' && dtype.itemsize() == 8 && dtype.attr("isnative").cast<bool>())) {
-    throw py::type_error(std::string(op) +
-                         ": m must have dtype float64 (native byte order), not " +
+    throw py::type_error(std::string(op) + ": m must have dtype float64 (native byte order), not " +
                          py::str(static_cast<py::handle>(dtype)).cast<std::string>() +
                          "; convert it with numpy.asarray(m, dtype=numpy.float64)");
   }
