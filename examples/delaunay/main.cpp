@@ -306,7 +306,8 @@ int main(int argc, char** argv) {
     std::vector<HomVec4> points;
     for (int i = 0; i < 216; ++i) {
       const int k = (i * 97) % 216;
-      points.push_back(HomVec4{step * (k % 6), step * (k / 6 % 6), step * (k / 36), 1.0});
+      const int x = k % 6, y = k / 6 % 6, z = k / 36;
+      points.push_back(HomVec4{step * x, step * y, step * z, 1.0});
     }
     return points;
   };
