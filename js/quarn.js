@@ -848,16 +848,23 @@ const ORIENT3D_NAMES = ["ax", "ay", "az", "bx", "by", "bz", "cx", "cy", "cz", "d
 const INSPHERE3D_NAMES = [...ORIENT3D_NAMES, "ex", "ey", "ez"];
 
 export function orient3d(ax, ay, az, bx, by, bz, cx, cy, cz, dx, dy, dz) {
-  if (typeof ax !== "number" || typeof ay !== "number" || typeof az !== "number" ||
-      typeof bx !== "number" || typeof by !== "number" || typeof bz !== "number" ||
-      typeof cx !== "number" || typeof cy !== "number" || typeof cz !== "number" ||
-      typeof dx !== "number" || typeof dy !== "number" || typeof dz !== "number") {
-    numbers("orient3d", ORIENT3D_NAMES, [ax, ay, az, bx, by, bz, cx, cy, cz, dx, dy, dz]);
-  }
+  // Small, so that V8 inlines it into the caller's loop (a call that is
+  // not inlined boxes every double argument): the checks and the module
+  // only when the filter cannot decide, or an argument is no number.
   const v = affineFilter(ax, ay, az, bx, by, bz, cx, cy, cz, dx, dy, dz);
-  if (v !== 0) {
+  if (v !== 0 && typeof ax === "number" && typeof ay === "number" && typeof az === "number" &&
+      typeof bx === "number" && typeof by === "number" && typeof bz === "number" &&
+      typeof cx === "number" && typeof cy === "number" && typeof cz === "number" &&
+      typeof dx === "number" && typeof dy === "number" && typeof dz === "number") {
     return v;
   }
+  return orient3dExact(ax, ay, az, bx, by, bz, cx, cy, cz, dx, dy, dz);
+}
+
+// What the filter leaves: the module's orient on (x, y, z, 1), after the
+// arguments' checks.
+function orient3dExact(ax, ay, az, bx, by, bz, cx, cy, cz, dx, dy, dz) {
+  numbers("orient3d", ORIENT3D_NAMES, [ax, ay, az, bx, by, bz, cx, cy, cz, dx, dy, dz]);
   putCoordinates(PA, ax, ay, az, 1);
   putCoordinates(PB, bx, by, bz, 1);
   putCoordinates(PC, cx, cy, cz, 1);

@@ -4,8 +4,9 @@
 // robust-predicates' a number of the same sign (checked on every call).
 // Inputs: random points in [-100, 100)^3, and exactly coplanar small
 // integers (where quarn's JavaScript filter cannot decide and the call
-// crosses into the module). Each round times both, in alternating order,
-// the shortest of 9 passes over the inputs after a warm-up, and prints
+// crosses into the module). The answers are compared on all the inputs;
+// each round times both, in alternating order, as the shortest of 61
+// passes over the first 50 000 quadruples after a warm-up, and prints
 //   RESULT <round> <input> <quarn ns per call> <robust-predicates ns per call>
 //   node predicates_bench.mjs <path of quarn.js> [quadruples] [rounds]
 import { pathToFileURL } from "node:url";
@@ -48,26 +49,45 @@ function inputs(kind) {
   return v;
 }
 
-function pass(f, v) {
+// One pass per candidate, each calling its function directly, as a user's
+// code does: a pass shared by both would make the call site polymorphic,
+// and V8 would then inline neither.
+function passQuarn(v, count) {
+  const f = quarn.orient3d;
   let sum = 0;
-  for (let i = 0; i < 12 * n; i += 12) {
-    sum += Math.sign(f(v[i], v[i + 1], v[i + 2], v[i + 3], v[i + 4], v[i + 5], v[i + 6],
-                       v[i + 7], v[i + 8], v[i + 9], v[i + 10], v[i + 11]));
+  for (let i = 0; i < 12 * count; i += 12) {
+    sum += f(v[i], v[i + 1], v[i + 2], v[i + 3], v[i + 4], v[i + 5], v[i + 6], v[i + 7],
+             v[i + 8], v[i + 9], v[i + 10], v[i + 11]);
   }
   return sum;
 }
 
-function bestNs(f, v) {
-  for (let i = 0; i < 3; ++i) {
-    pass(f, v);
+function passRobust(v, count) {
+  let sum = 0;
+  for (let i = 0; i < 12 * count; i += 12) {
+    sum += Math.sign(robustOrient3d(v[i], v[i + 1], v[i + 2], v[i + 3], v[i + 4], v[i + 5],
+                                    v[i + 6], v[i + 7], v[i + 8], v[i + 9], v[i + 10],
+                                    v[i + 11]));
+  }
+  return sum;
+}
+
+// The shortest of many passes over the first SLICE quadruples, in ns per
+// call: a pass of a few milliseconds often runs whole between the other
+// processes of a busy machine, and the shortest pass is the one that did.
+const SLICE = Math.min(n, 50000);
+
+function bestNs(pass, v) {
+  for (let i = 0; i < 5; ++i) {
+    pass(v, SLICE);
   }
   let best = Infinity;
-  for (let i = 0; i < 9; ++i) {
+  for (let i = 0; i < 61; ++i) {
     const start = performance.now();
-    pass(f, v);
+    pass(v, SLICE);
     best = Math.min(best, performance.now() - start);
   }
-  return (best * 1e6) / n;
+  return (best * 1e6) / SLICE;
 }
 
 for (const kind of ["random", "coplanar"]) {
@@ -83,11 +103,11 @@ for (const kind of ["random", "coplanar"]) {
     let q;
     let r;
     if (round % 2 === 1) {
-      q = bestNs(quarn.orient3d, v);
-      r = bestNs(robustOrient3d, v);
+      q = bestNs(passQuarn, v);
+      r = bestNs(passRobust, v);
     } else {
-      r = bestNs(robustOrient3d, v);
-      q = bestNs(quarn.orient3d, v);
+      r = bestNs(passRobust, v);
+      q = bestNs(passQuarn, v);
     }
     console.log(`RESULT ${round} ${kind} ${q.toFixed(2)} ${r.toFixed(2)}`);
   }
