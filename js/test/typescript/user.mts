@@ -36,6 +36,17 @@ const alsoNormal: boolean = cls === PlanetScale.TrajectoryClass.normal;
 const lanes: SimdVec4 = quarn.simdNormalize3(quarn.f32x4(1, 2, 3, 4));
 const digest: string = quarn.digest();
 
+const sign: -1 | 0 | 1 = quarn.orient3d(0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1);
+const inside: number = quarn.insphere(p, plain, p, plain, p) * quarn.orient(p, p, p, plain);
+const signs: Int8Array = quarn.orientPerturbed(cloud, plain, p, cloud);
+const same: Uint8Array = quarn.samePoint(cloud, p);
+const isSame: boolean = quarn.samePoint(p, plain);
+const detSigns: Int8Array = quarn.detSign(new Float64Array(32));
+
+// @ts-expect-error a scalar predicate gives a sign, not an array
+const notArray: Int8Array = quarn.orient(p, p, p, p);
+// @ts-expect-error orient3d takes twelve numbers
+quarn.orient3d(0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0);
 // @ts-expect-error a point is no cloud
 quarn.fsDistance(p, cloud);
 // @ts-expect-error a scalar distance takes no out
@@ -52,4 +63,4 @@ new PlanetScale({ radius: 1 });
 new quarn.Workspace();
 
 console.log(angle, isOrdinary, converged, product, xyz, distances, alsoNormal, lanes, digest,
-  wrongCard, left);
+  wrongCard, left, sign, inside, signs, same, isSame, detSigns, notArray);
