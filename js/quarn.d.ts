@@ -742,3 +742,138 @@ export declare function cartesian3(points: Float64Array, out?: Float64Array): Fl
  * native quarn's bits. Takes a few hundred milliseconds.
  */
 export declare function digest(): string;
+
+// ---- Exact predicates -------------------------------------------------------------
+//
+// Each answer is the sign of the exact real value of the expression on the
+// given doubles, never of a rounded one: the same as native quarn's on
+// every platform. Infinite and NaN coordinates have no exact value: the
+// answer for them is 0 (false for samePoint). The batch forms take clouds
+// (Float64Arrays of 4N numbers) and single points (HomVec4Like), which are
+// broadcast against the clouds' rows; they answer into an Int8Array of -1,
+// 0 and +1 (a Uint8Array of 0 and 1 for samePoint), and copy the clouds
+// through the module's memory chunk by chunk.
+
+/** A point, or a cloud of N points (4N numbers) in a batch call. */
+export type PointOrCloud = HomVec4Like | Float64Array;
+
+/**
+ * The orientation of four ordinary points given by their Cartesian
+ * coordinates, as `orient` on (x, y, z, 1): -1 when d lies on the side of
+ * the plane through a, b, c towards which (b - a) x (c - a) points, +1 on
+ * the other side, 0 exactly when the four are coplanar. The sign of
+ * Shewchuk's orient3d (the `robust-predicates` package's), the opposite of
+ * CGAL's orientation. A filter in JavaScript decides most calls; only the
+ * nearly and exactly coplanar ones cross into the module.
+ * @throws TypeError when an argument is not a number.
+ */
+export declare function orient3d(
+  ax: number, ay: number, az: number, bx: number, by: number, bz: number,
+  cx: number, cy: number, cz: number, dx: number, dy: number, dz: number): -1 | 0 | 1;
+
+/**
+ * Whether e lies inside the sphere through a, b, c, d, for ordinary points
+ * given by their Cartesian coordinates: `insphere` on (x, y, z, 1). Times
+ * orient3d(a, b, c, d) it is +1 inside, 0 on the sphere, -1 outside: the
+ * sign of Shewchuk's insphere.
+ * @throws TypeError when an argument is not a number.
+ */
+export declare function insphere3d(
+  ax: number, ay: number, az: number, bx: number, by: number, bz: number,
+  cx: number, cy: number, cz: number, dx: number, dy: number, dz: number,
+  ex: number, ey: number, ez: number): -1 | 0 | 1;
+
+/**
+ * The orientation of four points: the sign of det[a b c d], the 4x4 matrix
+ * with columns a, b, c, d. 0 exactly when the four are coplanar (three on a
+ * line or two the same included). Multiplying one point by -1 flips it. For
+ * points with one weight w > 0 it is orient3d of their Cartesian points.
+ * @throws TypeError when a point is not a HomVec4Like.
+ */
+export declare function orient(
+  a: HomVec4Like, b: HomVec4Like, c: HomVec4Like, d: HomVec4Like): -1 | 0 | 1;
+/**
+ * Batch orient: out[i] = orient of row i of each argument (a single point
+ * counts for every row).
+ * @param out  N elements; a new array when omitted.
+ * @throws TypeError when a cloud or out has the wrong type.
+ * @throws RangeError when a cloud's length is not a multiple of 4, the
+ *   clouds differ in length, or out has another length.
+ */
+export declare function orient(
+  a: PointOrCloud, b: PointOrCloud, c: PointOrCloud, d: PointOrCloud,
+  out?: Int8Array): Int8Array;
+
+/**
+ * Whether e lies inside the sphere through a, b, c, d: the sign of the 5x5
+ * determinant of the lifted points (x w, y w, z w, x^2 + y^2 + z^2, w^2).
+ * insphere * orient(a, b, c, d) is +1 inside, 0 on the sphere (or when the
+ * five are coplanar), -1 outside; scaling a point by any k != 0 changes
+ * nothing. Shewchuk's sign, the opposite of CGAL's side_of_oriented_sphere.
+ * @throws TypeError when a point is not a HomVec4Like.
+ */
+export declare function insphere(
+  a: HomVec4Like, b: HomVec4Like, c: HomVec4Like, d: HomVec4Like, e: HomVec4Like): -1 | 0 | 1;
+/** Batch insphere, as for {@link orient}'s batch form. */
+export declare function insphere(
+  a: PointOrCloud, b: PointOrCloud, c: PointOrCloud, d: PointOrCloud, e: PointOrCloud,
+  out?: Int8Array): Int8Array;
+
+/**
+ * orient under a symbolic perturbation (Simulation of Simplicity): never 0
+ * for four different vectors (0 only when two are the same vector, or for
+ * non-finite values). Where orient is not 0 it is orient times the sign of
+ * the product of the weights. The perturbation is inspherePerturbed's: the
+ * two answer for one set of points in general position, as a Delaunay
+ * tetrahedralisation of degenerate input needs.
+ */
+export declare function orientPerturbed(
+  a: HomVec4Like, b: HomVec4Like, c: HomVec4Like, d: HomVec4Like): -1 | 0 | 1;
+/** Batch orientPerturbed, as for {@link orient}'s batch form. */
+export declare function orientPerturbed(
+  a: PointOrCloud, b: PointOrCloud, c: PointOrCloud, d: PointOrCloud,
+  out?: Int8Array): Int8Array;
+
+/**
+ * insphere under orientPerturbed's perturbation: never 0 for five
+ * different vectors; equal to insphere where that is not 0.
+ */
+export declare function inspherePerturbed(
+  a: HomVec4Like, b: HomVec4Like, c: HomVec4Like, d: HomVec4Like, e: HomVec4Like): -1 | 0 | 1;
+/** Batch inspherePerturbed, as for {@link orient}'s batch form. */
+export declare function inspherePerturbed(
+  a: PointOrCloud, b: PointOrCloud, c: PointOrCloud, d: PointOrCloud, e: PointOrCloud,
+  out?: Int8Array): Int8Array;
+
+/**
+ * The side of a plane a point lies on: the sign of plane.x * point.x +
+ * plane.y * point.y + plane.z * point.z + plane.w * point.w, for the plane
+ * of the points with a x + b y + c z + d w = 0. 0 exactly on the plane.
+ */
+export declare function side(plane: HomVec4Like, point: HomVec4Like): -1 | 0 | 1;
+/** Batch side, as for {@link orient}'s batch form (clouds of planes or points). */
+export declare function side(
+  plane: PointOrCloud, point: PointOrCloud, out?: Int8Array): Int8Array;
+
+/**
+ * Whether two vectors are the same point of RP^3, with no tolerance: true
+ * exactly when neither is the zero vector and a = k b for a real k != 0,
+ * negative k included.
+ */
+export declare function samePoint(a: HomVec4Like, b: HomVec4Like): boolean;
+/** Batch samePoint: 1 or 0 per row, as for {@link orient}'s batch form. */
+export declare function samePoint(
+  a: PointOrCloud, b: PointOrCloud, out?: Uint8Array): Uint8Array;
+
+/**
+ * The sign of a transform's determinant, exactly: 0 exactly when it is
+ * singular; orient of its four columns.
+ */
+export declare function detSign(m: PGL4Like): -1 | 0 | 1;
+/**
+ * Batch detSign: m holds N matrices of 16 numbers each, column after
+ * column (as PGL4.data); out[i] is the sign of matrix i.
+ * @throws RangeError when m.length is not a multiple of 16 or out has
+ *   another length.
+ */
+export declare function detSign(m: Float64Array, out?: Int8Array): Int8Array;

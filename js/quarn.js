@@ -104,11 +104,17 @@ const MB = scratch + 128;
 const PA = scratch + 256;
 const PB = scratch + 288;
 const OUT = scratch + 320;
+// The five points of the predicates: PA, PB, then these three (in the
+// result's room, which the predicates do not use).
+const PC = scratch + 320;
+const PD = scratch + 352;
+const PE = scratch + 384;
 const OUT_F64 = OUT >>> 3;
 
 // The chunk buffers of the batch operations, each for CHUNK points.
 const CHUNK = q.quarnChunkPoints();
-const CHUNKS = [q.quarnChunk(0), q.quarnChunk(1), q.quarnChunk(2)];
+const CHUNKS = [0, 1, 2, 3, 4].map((i) => q.quarnChunk(i));
+const ANSWERS = q.quarnAnswers();
 
 // ---- Argument checks ------------------------------------------------------------
 
@@ -942,6 +948,296 @@ export function fsDistance(a, b, out) {
   putPoint("fsDistance", "a", a, PA);
   putPoint("fsDistance", "b", b, PB);
   return q.quarnFsDistance(PA, PB);
+}
+
+// ---- Exact predicates -----------------------------------------------------------
+
+// The filter of orient for four points with one weight, in the operations
+// and order of the library's portable filter (exact_filters.hpp, where the
+// bound is proven for every IEEE rounding): with U = b - a, V = c - a,
+// T = d - a and S_i = (|U_i| + |V_i|) + |T_i|, det3(U, V, T) is
+// (U_x m_x - V_x m_y) + T_x m_z and its error is below 9u S_x S_y S_z while
+// every S_i lies in [2^-300, 2^300]. Returns the sign of -det3 (the sign
+// of orient for a positive weight), or 0 when it cannot decide. JavaScript
+// rounds every operation of doubles to nearest and fuses none, so the proof
+// holds here as in C++.
+const AFFINE_LOW = 2 ** -300;
+const AFFINE_HIGH = 2 ** 300;
+const AFFINE_BOUND_FACTOR = 9 * 2 ** -52;
+
+function affineFilter(ax, ay, az, bx, by, bz, cx, cy, cz, dx, dy, dz) {
+  const ux = bx - ax;
+  const uy = by - ay;
+  const uz = bz - az;
+  const vx = cx - ax;
+  const vy = cy - ay;
+  const vz = cz - az;
+  const tx = dx - ax;
+  const ty = dy - ay;
+  const tz = dz - az;
+  const sx = (Math.abs(ux) + Math.abs(vx)) + Math.abs(tx);
+  const sy = (Math.abs(uy) + Math.abs(vy)) + Math.abs(ty);
+  const sz = (Math.abs(uz) + Math.abs(vz)) + Math.abs(tz);
+  if (!(sx >= AFFINE_LOW && sx <= AFFINE_HIGH && sy >= AFFINE_LOW && sy <= AFFINE_HIGH &&
+        sz >= AFFINE_LOW && sz <= AFFINE_HIGH)) {
+    return 0;
+  }
+  const mx = vy * tz - vz * ty;
+  const my = uy * tz - uz * ty;
+  const mz = uy * vz - uz * vy;
+  const det3 = (ux * mx - vx * my) + tx * mz;
+  const bound = ((sx * sy) * sz) * AFFINE_BOUND_FACTOR;
+  if (det3 > bound) {
+    return -1;
+  }
+  if (det3 < -bound) {
+    return 1;
+  }
+  return 0;
+}
+
+function putCoordinates(at, x, y, z, w) {
+  const i = at >>> 3;
+  f64[i] = x;
+  f64[i + 1] = y;
+  f64[i + 2] = z;
+  f64[i + 3] = w;
+}
+
+function numbers(where, names, values) {
+  for (let i = 0; i < values.length; ++i) {
+    if (typeof values[i] !== "number") {
+      throw new TypeError(`${where}: ${names[i]} must be a number, not ${typeName(values[i])}`);
+    }
+  }
+}
+
+const ORIENT3D_NAMES = ["ax", "ay", "az", "bx", "by", "bz", "cx", "cy", "cz", "dx", "dy", "dz"];
+const INSPHERE3D_NAMES = [...ORIENT3D_NAMES, "ex", "ey", "ez"];
+
+export function orient3d(ax, ay, az, bx, by, bz, cx, cy, cz, dx, dy, dz) {
+  // Small, so that V8 inlines it into the caller's loop (a call that is
+  // not inlined boxes every double argument): the checks and the module
+  // only when the filter cannot decide, or an argument is no number.
+  const v = affineFilter(ax, ay, az, bx, by, bz, cx, cy, cz, dx, dy, dz);
+  if (v !== 0 && typeof ax === "number" && typeof ay === "number" && typeof az === "number" &&
+      typeof bx === "number" && typeof by === "number" && typeof bz === "number" &&
+      typeof cx === "number" && typeof cy === "number" && typeof cz === "number" &&
+      typeof dx === "number" && typeof dy === "number" && typeof dz === "number") {
+    return v;
+  }
+  return orient3dExact(ax, ay, az, bx, by, bz, cx, cy, cz, dx, dy, dz);
+}
+
+// What the filter leaves: the module's orient on (x, y, z, 1), after the
+// arguments' checks.
+function orient3dExact(ax, ay, az, bx, by, bz, cx, cy, cz, dx, dy, dz) {
+  numbers("orient3d", ORIENT3D_NAMES, [ax, ay, az, bx, by, bz, cx, cy, cz, dx, dy, dz]);
+  putCoordinates(PA, ax, ay, az, 1);
+  putCoordinates(PB, bx, by, bz, 1);
+  putCoordinates(PC, cx, cy, cz, 1);
+  putCoordinates(PD, dx, dy, dz, 1);
+  return q.quarnOrient(PA, PB, PC, PD);
+}
+
+export function insphere3d(ax, ay, az, bx, by, bz, cx, cy, cz, dx, dy, dz, ex, ey, ez) {
+  const values = [ax, ay, az, bx, by, bz, cx, cy, cz, dx, dy, dz, ex, ey, ez];
+  numbers("insphere3d", INSPHERE3D_NAMES, values);
+  putCoordinates(PA, ax, ay, az, 1);
+  putCoordinates(PB, bx, by, bz, 1);
+  putCoordinates(PC, cx, cy, cz, 1);
+  putCoordinates(PD, dx, dy, dz, 1);
+  putCoordinates(PE, ex, ey, ez, 1);
+  return q.quarnInsphere(PA, PB, PC, PD, PE);
+}
+
+const POINT_SLOTS = [PA, PB, PC, PD, PE];
+
+// A batch predicate over clouds (Float64Arrays of 4N numbers) and single
+// points (HomVec4Like, repeated for every row), chunk by chunk through the
+// module's buffers; `run(chunks..., answers, k)` answers k rows.
+function batchPredicate(where, names, args, out, OutArray, run) {
+  let n = -1;
+  let first = "";
+  for (let k = 0; k < args.length; ++k) {
+    if (args[k] instanceof Float64Array) {
+      const rows = cloud(where, names[k], args[k]);
+      if (n >= 0 && rows !== n) {
+        throw new RangeError(`${where}: ${first} has ${n} points and ${names[k]} ${rows}`);
+      }
+      n = rows;
+      first = first || names[k];
+    } else {
+      putPoint(where, names[k], args[k], POINT_SLOTS[k]);
+    }
+  }
+  let result;
+  if (out === undefined) {
+    result = new OutArray(n);
+  } else if (!(out instanceof OutArray)) {
+    throw new TypeError(`${where}: out must be an ${OutArray.name}, not ${typeName(out)}`);
+  } else if (out.length !== n) {
+    throw new RangeError(`${where}: out has ${out.length} elements, not ${n}`);
+  } else {
+    result = out;
+  }
+  const chunks = CHUNKS.slice(0, args.length);
+  // Single points fill their chunk once; clouds are copied chunk by chunk.
+  for (let k = 0; k < args.length; ++k) {
+    if (!(args[k] instanceof Float64Array)) {
+      const i = POINT_SLOTS[k] >>> 3;
+      const point = f64.slice(i, i + 4);
+      const base = chunks[k] >>> 3;
+      for (let r = 0; r < Math.min(n, CHUNK); ++r) {
+        f64.set(point, base + 4 * r);
+      }
+    }
+  }
+  const answers = new OutArray(q.memory.buffer, ANSWERS, CHUNK);
+  for (let i = 0; i < n; i += CHUNK) {
+    const k = Math.min(CHUNK, n - i);
+    for (let j = 0; j < args.length; ++j) {
+      if (args[j] instanceof Float64Array) {
+        f64.set(args[j].subarray(4 * i, 4 * (i + k)), chunks[j] >>> 3);
+      }
+    }
+    run(...chunks, ANSWERS, k);
+    result.set(answers.subarray(0, k), i);
+  }
+  return result;
+}
+
+function isBatch(args) {
+  return args.some((v) => v instanceof Float64Array);
+}
+
+function noOut(where, out) {
+  if (out !== undefined) {
+    throw new TypeError(`${where}: out is only for point clouds (Float64Arrays)`);
+  }
+}
+
+export function orient(a, b, c, d, out) {
+  const where = "orient";
+  if (isBatch([a, b, c, d])) {
+    return batchPredicate(where, ["a", "b", "c", "d"], [a, b, c, d], out, Int8Array,
+                          q.quarnBatchOrient);
+  }
+  noOut(where, out);
+  putPoint(where, "a", a, PA);
+  putPoint(where, "b", b, PB);
+  putPoint(where, "c", c, PC);
+  putPoint(where, "d", d, PD);
+  const w = a.w;
+  if (w > 0 && w < Infinity && b.w === w && c.w === w && d.w === w) {
+    const v = affineFilter(a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z, d.x, d.y, d.z);
+    if (v !== 0) {
+      return v;
+    }
+  }
+  return q.quarnOrient(PA, PB, PC, PD);
+}
+
+export function insphere(a, b, c, d, e, out) {
+  const where = "insphere";
+  if (isBatch([a, b, c, d, e])) {
+    return batchPredicate(where, ["a", "b", "c", "d", "e"], [a, b, c, d, e], out, Int8Array,
+                          q.quarnBatchInsphere);
+  }
+  noOut(where, out);
+  putPoint(where, "a", a, PA);
+  putPoint(where, "b", b, PB);
+  putPoint(where, "c", c, PC);
+  putPoint(where, "d", d, PD);
+  putPoint(where, "e", e, PE);
+  return q.quarnInsphere(PA, PB, PC, PD, PE);
+}
+
+export function orientPerturbed(a, b, c, d, out) {
+  const where = "orientPerturbed";
+  if (isBatch([a, b, c, d])) {
+    return batchPredicate(where, ["a", "b", "c", "d"], [a, b, c, d], out, Int8Array,
+                          q.quarnBatchOrientPerturbed);
+  }
+  noOut(where, out);
+  putPoint(where, "a", a, PA);
+  putPoint(where, "b", b, PB);
+  putPoint(where, "c", c, PC);
+  putPoint(where, "d", d, PD);
+  return q.quarnOrientPerturbed(PA, PB, PC, PD);
+}
+
+export function inspherePerturbed(a, b, c, d, e, out) {
+  const where = "inspherePerturbed";
+  if (isBatch([a, b, c, d, e])) {
+    return batchPredicate(where, ["a", "b", "c", "d", "e"], [a, b, c, d, e], out, Int8Array,
+                          q.quarnBatchInspherePerturbed);
+  }
+  noOut(where, out);
+  putPoint(where, "a", a, PA);
+  putPoint(where, "b", b, PB);
+  putPoint(where, "c", c, PC);
+  putPoint(where, "d", d, PD);
+  putPoint(where, "e", e, PE);
+  return q.quarnInspherePerturbed(PA, PB, PC, PD, PE);
+}
+
+export function side(plane, point, out) {
+  const where = "side";
+  if (isBatch([plane, point])) {
+    return batchPredicate(where, ["plane", "point"], [plane, point], out, Int8Array,
+                          q.quarnBatchSide);
+  }
+  noOut(where, out);
+  putPoint(where, "plane", plane, PA);
+  putPoint(where, "point", point, PB);
+  return q.quarnSide(PA, PB);
+}
+
+export function samePoint(a, b, out) {
+  const where = "samePoint";
+  if (isBatch([a, b])) {
+    return batchPredicate(where, ["a", "b"], [a, b], out, Uint8Array, q.quarnBatchSamePoint);
+  }
+  noOut(where, out);
+  putPoint(where, "a", a, PA);
+  putPoint(where, "b", b, PB);
+  return q.quarnSamePoint(PA, PB) !== 0;
+}
+
+export function detSign(m, out) {
+  const where = "detSign";
+  if (!(m instanceof Float64Array)) {
+    noOut(where, out);
+    putMatrix(where, "m", m, MA);
+    return q.quarnDetSign(MA);
+  }
+  if (m.length % 16 !== 0) {
+    throw new RangeError(
+      `${where}: m has ${m.length} numbers, not a multiple of 16 (one matrix is 16)`);
+  }
+  const n = m.length / 16;
+  let result;
+  if (out === undefined) {
+    result = new Int8Array(n);
+  } else if (!(out instanceof Int8Array)) {
+    throw new TypeError(`${where}: out must be an Int8Array, not ${typeName(out)}`);
+  } else if (out.length !== n) {
+    throw new RangeError(`${where}: out has ${out.length} elements, not ${n}`);
+  } else {
+    result = out;
+  }
+  // A chunk holds CHUNK points, CHUNK / 4 matrices.
+  const per = CHUNK / 4;
+  const c = CHUNKS[0];
+  const answers = new Int8Array(q.memory.buffer, ANSWERS, CHUNK);
+  for (let i = 0; i < n; i += per) {
+    const k = Math.min(per, n - i);
+    f64.set(m.subarray(16 * i, 16 * (i + k)), c >>> 3);
+    q.quarnBatchDetSign(c, ANSWERS, k);
+    result.set(answers.subarray(0, k), i);
+  }
+  return result;
 }
 
 // ---- Version and digest ---------------------------------------------------------

@@ -35,7 +35,7 @@ cmake --install "$build/quarn" --prefix "$prefix" >/dev/null
 [ -f "$prefix/share/doc/quarn/LICENSE" ] || fail "the licence is not installed"
 
 # Every example through find_package.
-for example in consumer point_cloud panic_handler planet; do
+for example in consumer point_cloud panic_handler planet delaunay; do
   cmake -S "$root/examples/$example" -B "$build/$example" -G Ninja \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" \
     -DCMAKE_CXX_FLAGS="-Wall -Wextra -Wpedantic -Werror" >/dev/null

@@ -17,6 +17,11 @@ Over one cloud of --points points (an (N, 4) float64 array, 128 MiB at 4 Mi):
   points whose bits differ, for numpy's BLAS and, in a child process, for
   the libblas.so.3 in each --blas-dir (as the library path of that process).
 
+- quarn.orient over four (N, 4) clouds of --orient-quadruples rows (10^6)
+  beside a Python loop of scalar quarn.orient calls on HomVec4 points over
+  the same quadruples: time per quadruple and the ratio (target: the batch
+  at least 20 times faster).
+
 Bandwidth counts the bytes read and written, 2 x 32 bytes per point. Each
 measurement is repeated --repeat times, the candidates taking turns, and the
 median is shown, since other processes share the machine.
@@ -133,6 +138,33 @@ def bench_apply(points_count, repeat):
     }
 
 
+def bench_orient(quadruples, loop_quadruples, repeat):
+    """quarn.orient over (N, 4) clouds beside a Python loop of scalar calls
+    on HomVec4 points, per quadruple; the loop runs over the first
+    loop_quadruples and must give the same answers."""
+    rng = np.random.default_rng(7)
+    clouds = rng.normal(size=(4, quadruples, 4))
+    clouds[..., 3] = 1.0
+    batch = quarn.orient(*clouds)
+    batch_seconds = statistics.median(timed(lambda: quarn.orient(*clouds)) for _ in range(repeat))
+    points = [[quarn.HomVec4(p) for p in cloud[:loop_quadruples]] for cloud in clouds]
+    answers = []
+
+    def loop():
+        answers.clear()
+        orient = quarn.orient
+        for a, b, c, d in zip(*points):
+            answers.append(orient(a, b, c, d))
+
+    loop_seconds = statistics.median(timed(loop) for _ in range(3))
+    assert answers == batch[:loop_quadruples].tolist()
+    batch_ns = 1e9 * batch_seconds / quadruples
+    loop_ns = 1e9 * loop_seconds / loop_quadruples
+    return {"quadruples": quadruples, "loop_quadruples": loop_quadruples,
+            "batch_ns_per_quadruple": batch_ns, "loop_ns_per_quadruple": loop_ns,
+            "speedup": loop_ns / batch_ns}
+
+
 def bench_example(points_count, repeat):
     sys.path.insert(0, str(ROOT / "examples" / "python"))
     import transform_cloud
@@ -152,6 +184,7 @@ def main():
     )
     parser.add_argument("--points", type=parse_count, default=4 << 20)
     parser.add_argument("--repeat", type=int, default=21)
+    parser.add_argument("--orient-quadruples", type=parse_count, default=10**6)
     parser.add_argument("--example-points", type=parse_count, default=32 << 20)
     parser.add_argument("--example-repeat", type=int, default=3)
     parser.add_argument("--blas-dir", action="append", default=[],
@@ -172,6 +205,12 @@ def main():
         print(f"  {name:38s} {rate / GIB:7.2f} GiB/s")
     print(f"quarn.apply with out= / numpy.copyto: {apply['apply_over_copyto']:.2f}")
 
+    orient = bench_orient(args.orient_quadruples, args.orient_quadruples, args.repeat)
+    print(f"\nquarn.orient on {orient['quadruples']} quadruples of (N, 4) clouds: "
+          f"{orient['batch_ns_per_quadruple']:.1f} ns per quadruple; a Python loop of scalar "
+          f"calls on HomVec4 points: {orient['loop_ns_per_quadruple']:.0f} ns per call; "
+          f"{orient['speedup']:.0f}x (target >= 20x)")
+
     matmul = [bench_matmul(args.points, args.repeat)]
     matmul += [bench_matmul_with(d, args.points, args.repeat) for d in args.blas_dir]
     print("\nnumpy.matmul(points, m.T, out=out), by BLAS library:")
@@ -181,7 +220,7 @@ def main():
               f"quarn.apply in {differing} of {args.points} points "
               f"({100.0 * differing / args.points:.1f} %)")
 
-    figures = {"apply": apply, "matmul": matmul}
+    figures = {"apply": apply, "orient": orient, "matmul": matmul}
     if args.example_points > 0:
         example = bench_example(args.example_points, args.example_repeat)
         figures["example"] = example

@@ -38,11 +38,13 @@ using quarn_scale::PlanetScale;
 // several points, aligned like PGL4 and HomVec4.
 alignas(16) std::array<double, 64> scratch;
 
-// The batch calls move point clouds through three buffers of this many
+// The batch calls move point clouds through five buffers of this many
 // points each, chunk by chunk: small enough to stay in the processor's
 // second-level cache between the copy in, the operation and the copy out.
+// The predicates write their answers, one byte each, into `answers`.
 constexpr std::size_t chunk_points = 8192;
-alignas(16) std::array<std::array<HomVec4, chunk_points>, 3> chunks;
+alignas(16) std::array<std::array<HomVec4, chunk_points>, 5> chunks;
+alignas(16) std::array<std::int8_t, chunk_points> answers;
 
 void panicToJs(std::string_view message) noexcept {
   quarnPanic(message.data(), message.size());
@@ -69,6 +71,10 @@ EMSCRIPTEN_KEEPALIVE double* quarnScratch() {
 
 EMSCRIPTEN_KEEPALIVE HomVec4* quarnChunk(std::size_t index) {
   return chunks.at(index).data();
+}
+
+EMSCRIPTEN_KEEPALIVE std::int8_t* quarnAnswers() {
+  return answers.data();
 }
 
 EMSCRIPTEN_KEEPALIVE std::size_t quarnChunkPoints() {
@@ -366,6 +372,87 @@ EMSCRIPTEN_KEEPALIVE void quarnBatchCartesian3(const HomVec4* in, std::array<dou
 EMSCRIPTEN_KEEPALIVE void quarnBatchFsDistance(const HomVec4* a, const HomVec4* b, double* out,
                                                std::size_t n) {
   quarn_kernel::fsDistance(points(a, n), points(b, n), points(out, n));
+}
+
+// ---- Exact predicates -------------------------------------------------------------
+//
+// Signs cross as -1, 0, +1; samePoint as 0 or 1.
+
+using quarn_kernel::exact::Sign;
+
+EMSCRIPTEN_KEEPALIVE int quarnOrient(const HomVec4* a, const HomVec4* b, const HomVec4* c,
+                                     const HomVec4* d) {
+  return static_cast<int>(quarn_kernel::exact::orient(*a, *b, *c, *d));
+}
+
+EMSCRIPTEN_KEEPALIVE int quarnInsphere(const HomVec4* a, const HomVec4* b, const HomVec4* c,
+                                       const HomVec4* d, const HomVec4* e) {
+  return static_cast<int>(quarn_kernel::exact::insphere(*a, *b, *c, *d, *e));
+}
+
+EMSCRIPTEN_KEEPALIVE int quarnOrientPerturbed(const HomVec4* a, const HomVec4* b, const HomVec4* c,
+                                              const HomVec4* d) {
+  return static_cast<int>(quarn_kernel::exact::orientPerturbed(*a, *b, *c, *d));
+}
+
+EMSCRIPTEN_KEEPALIVE int quarnInspherePerturbed(const HomVec4* a, const HomVec4* b,
+                                                const HomVec4* c, const HomVec4* d,
+                                                const HomVec4* e) {
+  return static_cast<int>(quarn_kernel::exact::inspherePerturbed(*a, *b, *c, *d, *e));
+}
+
+EMSCRIPTEN_KEEPALIVE int quarnSide(const HomVec4* plane, const HomVec4* point) {
+  return static_cast<int>(quarn_kernel::exact::side(*plane, *point));
+}
+
+EMSCRIPTEN_KEEPALIVE int quarnSamePoint(const HomVec4* a, const HomVec4* b) {
+  return quarn_kernel::exact::samePoint(*a, *b) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE int quarnDetSign(const PGL4* m) {
+  return static_cast<int>(quarn_kernel::exact::detSign(*m));
+}
+
+EMSCRIPTEN_KEEPALIVE void quarnBatchOrient(const HomVec4* a, const HomVec4* b, const HomVec4* c,
+                                           const HomVec4* d, Sign* out, std::size_t n) {
+  quarn_kernel::exact::orient(points(a, n), points(b, n), points(c, n), points(d, n),
+                              points(out, n));
+}
+
+EMSCRIPTEN_KEEPALIVE void quarnBatchInsphere(const HomVec4* a, const HomVec4* b, const HomVec4* c,
+                                             const HomVec4* d, const HomVec4* e, Sign* out,
+                                             std::size_t n) {
+  quarn_kernel::exact::insphere(points(a, n), points(b, n), points(c, n), points(d, n),
+                                points(e, n), points(out, n));
+}
+
+EMSCRIPTEN_KEEPALIVE void quarnBatchOrientPerturbed(const HomVec4* a, const HomVec4* b,
+                                                    const HomVec4* c, const HomVec4* d, Sign* out,
+                                                    std::size_t n) {
+  quarn_kernel::exact::orientPerturbed(points(a, n), points(b, n), points(c, n), points(d, n),
+                                       points(out, n));
+}
+
+EMSCRIPTEN_KEEPALIVE void quarnBatchInspherePerturbed(const HomVec4* a, const HomVec4* b,
+                                                      const HomVec4* c, const HomVec4* d,
+                                                      const HomVec4* e, Sign* out, std::size_t n) {
+  quarn_kernel::exact::inspherePerturbed(points(a, n), points(b, n), points(c, n), points(d, n),
+                                         points(e, n), points(out, n));
+}
+
+EMSCRIPTEN_KEEPALIVE void quarnBatchSide(const HomVec4* planes, const HomVec4* p, Sign* out,
+                                         std::size_t n) {
+  quarn_kernel::exact::side(points(planes, n), points(p, n), points(out, n));
+}
+
+EMSCRIPTEN_KEEPALIVE void quarnBatchSamePoint(const HomVec4* a, const HomVec4* b, bool* out,
+                                              std::size_t n) {
+  quarn_kernel::exact::samePoint(points(a, n), points(b, n), points(out, n));
+}
+
+// The matrices as 16 numbers each, column after column, as PGL4 stores them.
+EMSCRIPTEN_KEEPALIVE void quarnBatchDetSign(const PGL4* m, Sign* out, std::size_t n) {
+  quarn_kernel::exact::detSign(points(m, n), points(out, n));
 }
 
 // ---- The determinism digest ------------------------------------------------------

@@ -302,18 +302,59 @@ def fs_distance_batch(
     out: _Float64Array | None = None,
 ) -> _Float64Array: ...
 
+# One point (a HomVec4, 4 or 3 real numbers) or a cloud, (N, 4) or (N, 3).
+_PointOrCloud = HomVec4 | npt.ArrayLike
+_Int8Array = npt.NDArray[np.int8]
+
+@overload
+def orient(a: HomVec4, b: HomVec4, c: HomVec4, d: HomVec4) -> int: ...
+@overload
+def orient(
+    a: _PointOrCloud, b: _PointOrCloud, c: _PointOrCloud, d: _PointOrCloud
+) -> int | _Int8Array: ...
+@overload
+def insphere(a: HomVec4, b: HomVec4, c: HomVec4, d: HomVec4, e: HomVec4) -> int: ...
+@overload
+def insphere(
+    a: _PointOrCloud, b: _PointOrCloud, c: _PointOrCloud, d: _PointOrCloud, e: _PointOrCloud
+) -> int | _Int8Array: ...
+@overload
+def orient_perturbed(a: HomVec4, b: HomVec4, c: HomVec4, d: HomVec4) -> int: ...
+@overload
+def orient_perturbed(
+    a: _PointOrCloud, b: _PointOrCloud, c: _PointOrCloud, d: _PointOrCloud
+) -> int | _Int8Array: ...
+@overload
+def insphere_perturbed(a: HomVec4, b: HomVec4, c: HomVec4, d: HomVec4, e: HomVec4) -> int: ...
+@overload
+def insphere_perturbed(
+    a: _PointOrCloud, b: _PointOrCloud, c: _PointOrCloud, d: _PointOrCloud, e: _PointOrCloud
+) -> int | _Int8Array: ...
+@overload
+def side(plane: HomVec4, point: HomVec4) -> int: ...
+@overload
+def side(plane: _PointOrCloud, point: _PointOrCloud) -> int | _Int8Array: ...
+@overload
+def same_point(a: HomVec4, b: HomVec4) -> bool: ...
+@overload
+def same_point(a: _PointOrCloud, b: _PointOrCloud) -> bool | npt.NDArray[np.bool_]: ...
+@overload
+def det_sign(m: PGL4) -> int: ...
+@overload
+def det_sign(m: npt.ArrayLike) -> int | _Int8Array: ...
+
 __all__ = [
-    "PGL4",
-    "R_ETERIA_KM",
-    "R_ETERIA_M",
-    "W_EPS",
     "AffineCard",
     "Decomposition",
     "HomVec4",
     "InverseReport",
+    "PGL4",
     "PlanetScale",
+    "R_ETERIA_KM",
+    "R_ETERIA_M",
     "TrajectoryClass",
     "TrsStatus",
+    "W_EPS",
     "apply",
     "as_euler",
     "as_quaternion",
@@ -321,6 +362,7 @@ __all__ = [
     "compose",
     "cordic_inv_sqrt",
     "decompose",
+    "det_sign",
     "from_euler",
     "from_quaternion",
     "from_rotation_matrix",
@@ -328,12 +370,16 @@ __all__ = [
     "frustum_zo",
     "fs_distance",
     "fs_distance_batch",
+    "insphere",
+    "insphere_perturbed",
     "look_at",
     "matmul",
     "normalize",
     "null_fluid_density",
     "operational_time",
     "order_chaos_angle",
+    "orient",
+    "orient_perturbed",
     "orthographic",
     "orthographic_zo",
     "perspective",
@@ -343,7 +389,9 @@ __all__ = [
     "rotate_y",
     "rotate_z",
     "s_from_w",
+    "same_point",
     "scale",
+    "side",
     "slerp",
     "translate",
     "w_from_distance",

@@ -924,3 +924,234 @@ def fs_distance_batch(a, b, out=None):
 for _function in (apply, normalize, cartesian3, fs_distance_batch):
     if _function.__doc__:
         _function.__doc__ += "\n    Notes\n    -----" + _CLOUD_NOTES
+
+
+# The exact predicates
+
+_PREDICATE_NOTES = """
+    Each answer is the sign of the exact real value of the expression on the
+    given doubles, never of a rounded value: the same on every platform, in
+    C++, Python and JavaScript. Infinite and NaN coordinates have no exact
+    value: the answer for them is 0 (False for ``same_point``).
+    ``docs/predicates.md`` gives the conventions beside CGAL's and
+    Shewchuk's, and the perturbation's scheme.
+
+    An argument is one point (a ``HomVec4``, or 4 real numbers x, y, z, w, or
+    3 Cartesian x, y, z with w = 1) or a cloud: a float64 numpy array of
+    shape (N, 4), or (N, 3) for Cartesian points. Clouds must have equally
+    many rows; a single point, or a cloud of one row, is broadcast against
+    the others, as numpy broadcasts. With points only the answer is a Python
+    int (bool for ``same_point``); with any cloud an array of N answers,
+    computed with the GIL released. A cloud of another dtype is not
+    converted (that would copy it whole): convert with
+    ``numpy.asarray(points, dtype=numpy.float64)``.
+"""
+
+
+def orient(a, b, c, d):
+    """The orientation of four points: the sign of det[a b c d].
+
+    Parameters
+    ----------
+    a, b, c, d : HomVec4 or array_like or numpy.ndarray
+        The points, the columns of the 4x4 determinant; each one point or a
+        cloud, broadcast against the others.
+
+    Returns
+    -------
+    int or numpy.ndarray
+        -1, 0 or +1: 0 exactly when the four points are coplanar (three on a
+        line or two the same included). For points with one weight w > 0,
+        -1 when d lies on the side of the plane through a, b, c towards which
+        (b - a) x (c - a) points: the sign of Shewchuk's ``orient3d(a, b, c,
+        d)``, the opposite of CGAL's ``orientation(a, b, c, d)``. An int8
+        array of shape (N,) for clouds.
+
+    Raises
+    ------
+    TypeError
+        When an argument is neither a point nor a float64 numpy array.
+    ValueError
+        When a shape does not fit, or the clouds have different numbers of
+        rows (neither of them 1).
+    """
+    return _quarn.orient(a, b, c, d)
+
+
+def insphere(a, b, c, d, e):
+    """Whether e lies inside the sphere through a, b, c and d, exactly.
+
+    Parameters
+    ----------
+    a, b, c, d : HomVec4 or array_like or numpy.ndarray
+        The points of the sphere; each one point or a cloud, broadcast
+        against the others.
+    e : HomVec4 or array_like or numpy.ndarray
+        The point tested, or a cloud of them.
+
+    Returns
+    -------
+    int or numpy.ndarray
+        -1, 0 or +1, the sign of the 5x5 determinant of the lifted points
+        (x w, y w, z w, x^2 + y^2 + z^2, w^2): ``insphere(a, b, c, d, e) *
+        orient(a, b, c, d)`` is +1 when e lies inside the sphere, 0 on it
+        (or when the five points are coplanar) and -1 outside. Shewchuk's
+        ``insphere`` sign, the opposite of CGAL's
+        ``side_of_oriented_sphere``. Scaling a point by any k != 0 does not
+        change it. An int8 array of shape (N,) for clouds.
+
+    Raises
+    ------
+    TypeError
+        When an argument is neither a point nor a float64 numpy array.
+    ValueError
+        When a shape does not fit, or the clouds have different numbers of
+        rows (neither of them 1).
+    """
+    return _quarn.insphere(a, b, c, d, e)
+
+
+def orient_perturbed(a, b, c, d):
+    """``orient`` under a symbolic perturbation: never 0 for distinct points.
+
+    Parameters
+    ----------
+    a, b, c, d : HomVec4 or array_like or numpy.ndarray
+        The points; each one point or a cloud, broadcast against the others.
+
+    Returns
+    -------
+    int or numpy.ndarray
+        -1 or +1 (0 only when two arguments are the same vector, or for
+        non-finite values): ``orient(a, b, c, d)`` times the sign of the
+        product of the weights where that is not 0, else the sign of the
+        determinant under Simulation of Simplicity, with the perturbation
+        of ``insphere_perturbed``: the two answer for one set of points in
+        general position, as a Delaunay tetrahedralisation of degenerate
+        input needs. An int8 array of shape (N,) for clouds.
+
+    Raises
+    ------
+    TypeError
+        When an argument is neither a point nor a float64 numpy array.
+    ValueError
+        When a shape does not fit, or the clouds have different numbers of
+        rows (neither of them 1).
+    """
+    return _quarn.orient_perturbed(a, b, c, d)
+
+
+def insphere_perturbed(a, b, c, d, e):
+    """``insphere`` under the perturbation of ``orient_perturbed``.
+
+    Parameters
+    ----------
+    a, b, c, d : HomVec4 or array_like or numpy.ndarray
+        The points of the sphere; each one point or a cloud, broadcast
+        against the others.
+    e : HomVec4 or array_like or numpy.ndarray
+        The point tested, or a cloud of them.
+
+    Returns
+    -------
+    int or numpy.ndarray
+        -1 or +1 (0 only when two arguments are the same vector, or for
+        non-finite values): ``insphere(a, b, c, d, e)`` where that is not 0,
+        else the sign under the symbolic perturbation, which moves the
+        lifted coordinate x^2 + y^2 + z^2 first. An int8 array of shape
+        (N,) for clouds.
+
+    Raises
+    ------
+    TypeError
+        When an argument is neither a point nor a float64 numpy array.
+    ValueError
+        When a shape does not fit, or the clouds have different numbers of
+        rows (neither of them 1).
+    """
+    return _quarn.insphere_perturbed(a, b, c, d, e)
+
+
+def side(plane, point):
+    """The side of a plane a point lies on: the sign of plane . point.
+
+    Parameters
+    ----------
+    plane : HomVec4 or array_like or numpy.ndarray
+        The plane (a, b, c, d) of the points with a x + b y + c z + d w = 0,
+        or a cloud of planes, shape (N, 4); always 4 coordinates.
+    point : HomVec4 or array_like or numpy.ndarray
+        The point, or a cloud of points; broadcast against plane.
+
+    Returns
+    -------
+    int or numpy.ndarray
+        -1, 0 or +1, the exact sign of a x + b y + c z + d w: 0 exactly when
+        the point lies on the plane; +1 on the side the normal (a, b, c)
+        points to, for w > 0. An int8 array of shape (N,) for clouds.
+
+    Raises
+    ------
+    TypeError
+        When an argument is neither a point nor a float64 numpy array.
+    ValueError
+        When a shape does not fit (a plane of 3 coordinates included), or
+        the clouds have different numbers of rows (neither of them 1).
+    """
+    return _quarn.side(plane, point)
+
+
+def same_point(a, b):
+    """Whether two vectors are the same point of RP^3, with no tolerance.
+
+    Parameters
+    ----------
+    a, b : HomVec4 or array_like or numpy.ndarray
+        The points, each one point or a cloud, broadcast against each other.
+
+    Returns
+    -------
+    bool or numpy.ndarray
+        True exactly when neither is the zero vector and a = k b for a real
+        k != 0, negative k included. A bool array of shape (N,) for clouds.
+
+    Raises
+    ------
+    TypeError
+        When an argument is neither a point nor a float64 numpy array.
+    ValueError
+        When a shape does not fit, or the clouds have different numbers of
+        rows (neither of them 1).
+    """
+    return _quarn.same_point(a, b)
+
+
+def det_sign(m):
+    """The sign of a transform's determinant, exactly.
+
+    Parameters
+    ----------
+    m : PGL4 or array_like or numpy.ndarray
+        One matrix (a PGL4, or 4x4 real numbers written as on paper), or a
+        float64 numpy array of N matrices, shape (N, 4, 4).
+
+    Returns
+    -------
+    int or numpy.ndarray
+        -1, 0 or +1: 0 exactly when the matrix is singular; the same as
+        ``orient`` on its four columns. An int8 array of shape (N,) for N
+        matrices.
+
+    Raises
+    ------
+    TypeError
+        When m is not real numbers, or an (N, 4, 4) array is not float64.
+    ValueError
+        When m does not have shape (4, 4) or (N, 4, 4).
+    """
+    return _quarn.det_sign(m)
+
+
+for _function in (orient, insphere, orient_perturbed, insphere_perturbed, side, same_point):
+    if _function.__doc__:
+        _function.__doc__ += "\n    Notes\n    -----" + _PREDICATE_NOTES

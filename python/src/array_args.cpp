@@ -197,6 +197,31 @@ std::span<const quarn_kernel::HomVec4> PointsArg::rowsAt(
   return {buffer, count};
 }
 
+std::vector<quarn_kernel::HomVec4> bufferFor(const PointsArg& in) {
+  return std::vector<quarn_kernel::HomVec4>(in.borrowed ? 0 : std::min(in.rows, block_rows));
+}
+
+BroadcastRows::BroadcastRows(const PointsOrPoint& side, std::size_t rows) : cloud_(side.cloud) {
+  if (side.single || side.cloud.rows == 1) {
+    broadcast_ = true;
+    quarn_kernel::HomVec4 point = side.point;
+    if (!side.single) {
+      // Read now, before out is written.
+      point = side.cloud.rowsAt(0, 1, &point)[0];
+    }
+    repeated_.assign(std::min(rows, block_rows), point);
+  } else {
+    buffer_ = bufferFor(side.cloud);
+  }
+}
+
+std::span<const quarn_kernel::HomVec4> BroadcastRows::rows(std::size_t first, std::size_t count) {
+  if (broadcast_) {
+    return std::span<const quarn_kernel::HomVec4>(repeated_).first(count);
+  }
+  return cloud_.rowsAt(first, count, buffer_.data());
+}
+
 py::array outArgument(py::handle object, const char* op, std::initializer_list<py::ssize_t> shape,
                       std::size_t alignment) {
   if (object.is_none()) {

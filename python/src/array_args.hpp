@@ -20,6 +20,7 @@
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "quarn/kernel/hom_vec4.hpp"
 
@@ -69,6 +70,31 @@ struct PointsOrPoint {
   PointsArg cloud;                // otherwise
 };
 [[nodiscard]] PointsOrPoint pointsOrPoint(py::handle object, const char* op, const char* name);
+
+// A buffer for the blocks of `in`; none when it is borrowed.
+[[nodiscard]] std::vector<quarn_kernel::HomVec4> bufferFor(const PointsArg& in);
+
+// One argument of an operation on rows of several clouds (fs_distance_batch,
+// the predicates): the rows of a cloud, or one point repeated for every row
+// of the others (numpy's broadcasting of a single point or of a cloud of one
+// row). Refers to `side`, which must outlive it.
+class BroadcastRows {
+ public:
+  BroadcastRows(const PointsOrPoint& side, std::size_t rows);
+
+  // Whether the kernel can read the whole cloud in place in one call.
+  [[nodiscard]] bool borrowed() const { return !broadcast_ && cloud_.borrowed; }
+
+  // Rows [first, first + count); count is at most block_rows unless
+  // borrowed. Touches no Python object, so it runs without the GIL.
+  [[nodiscard]] std::span<const quarn_kernel::HomVec4> rows(std::size_t first, std::size_t count);
+
+ private:
+  const PointsArg& cloud_;
+  bool broadcast_ = false;
+  std::vector<quarn_kernel::HomVec4> repeated_;
+  std::vector<quarn_kernel::HomVec4> buffer_;
+};
 
 // `out` of a batch operation: None gives a new C-contiguous float64 array of
 // `shape`; otherwise the caller's array, which must be a writable,

@@ -44,11 +44,6 @@ void overRows(const PointsArg& in, std::vector<HomVec4>& buffer, Kernel kernel) 
   }
 }
 
-// A buffer for the blocks of `in`; none when it is borrowed.
-std::vector<HomVec4> bufferFor(const PointsArg& in) {
-  return std::vector<HomVec4>(in.borrowed ? 0 : std::min(in.rows, block_rows));
-}
-
 py::array apply(const py::object& m_arg, const py::object& points, const py::object& out_arg) {
   if (!py::isinstance<PGL4>(m_arg)) {
     throw py::type_error("quarn.apply: m must be a quarn.PGL4, not " + typeName(m_arg) +
@@ -100,43 +95,6 @@ py::array cartesian3(const py::object& points, const py::object& out_arg) {
   return out;
 }
 
-// One side of fs_distance_batch: the rows of a cloud, or one point repeated
-// for every row of the other side (numpy's broadcasting of a single point or
-// of a cloud of one row).
-class DistanceSide {
- public:
-  DistanceSide(const PointsOrPoint& side, std::size_t rows) : cloud_(side.cloud) {
-    if (side.single || side.cloud.rows == 1) {
-      broadcast_ = true;
-      HomVec4 point = side.point;
-      if (!side.single) {
-        // Read now, before out is written.
-        point = side.cloud.rowsAt(0, 1, &point)[0];
-      }
-      repeated_.assign(std::min(rows, block_rows), point);
-    } else {
-      buffer_ = bufferFor(side.cloud);
-    }
-  }
-
-  // Whether the kernel can read the whole cloud in place in one call.
-  [[nodiscard]] bool borrowed() const { return !broadcast_ && cloud_.borrowed; }
-
-  // Rows [first, first + count); count is at most block_rows unless borrowed.
-  [[nodiscard]] std::span<const HomVec4> rows(std::size_t first, std::size_t count) {
-    if (broadcast_) {
-      return std::span<const HomVec4>(repeated_).first(count);
-    }
-    return cloud_.rowsAt(first, count, buffer_.data());
-  }
-
- private:
-  const PointsArg& cloud_;
-  bool broadcast_ = false;
-  std::vector<HomVec4> repeated_;
-  std::vector<HomVec4> buffer_;
-};
-
 py::array fsDistanceBatch(const py::object& a_arg, const py::object& b_arg,
                           const py::object& out_arg) {
   const char* op = "quarn.fs_distance_batch";
@@ -159,8 +117,8 @@ py::array fsDistanceBatch(const py::object& a_arg, const py::object& b_arg,
     checkOutAgainstInput(out, b.cloud, op, "b", false);
   }
   auto* result = static_cast<double*>(out.mutable_data());
-  DistanceSide a_side(a, rows);
-  DistanceSide b_side(b, rows);
+  BroadcastRows a_side(a, rows);
+  BroadcastRows b_side(b, rows);
   {
     const py::gil_scoped_release release;
     if (a_side.borrowed() && b_side.borrowed()) {

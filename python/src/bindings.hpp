@@ -13,5 +13,6 @@ void bindBuilders(py::module_& module);    // the builders of transforms, apply 
 void bindMeasures(py::module_& module);    // fs_distance, the W mapping, cordic_inv_sqrt
 void bindScale(py::module_& module);       // PlanetScale and the field functions
 void bindBatch(py::module_& module);       // the batch operations on numpy arrays
+void bindPredicates(py::module_& module);  // the exact predicates, on points and clouds
 
 }  // namespace quarn_python

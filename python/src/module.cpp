@@ -26,4 +26,5 @@ PYBIND11_MODULE(_quarn, module) {
   quarn_python::bindMeasures(module);
   quarn_python::bindScale(module);
   quarn_python::bindBatch(module);
+  quarn_python::bindPredicates(module);
 }

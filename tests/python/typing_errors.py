@@ -22,3 +22,4 @@ quarn.PlanetScale(radius=1.0)  # error
 quarn.dask.apply(m, "cloud")  # error
 quarn.HomVec4.from_cartesian([1.0, 2.0, 3.0]).norm().real
 m.get(0, 0) + quarn.R_ETERIA_M
+quarn.orient(p, p, p)  # error

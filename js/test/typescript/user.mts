@@ -46,6 +46,17 @@ const exact: boolean = parts.status === quarn.TrsStatus.trs;
 // @ts-expect-error quaternions are {w, x, y, z}
 quarn.pglCompose(1, 2, 3, [0, 0, 0, 1], 1, 1, 1);
 
+const sign: -1 | 0 | 1 = quarn.orient3d(0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1);
+const inside: number = quarn.insphere(p, plain, p, plain, p) * quarn.orient(p, p, p, plain);
+const signs: Int8Array = quarn.orientPerturbed(cloud, plain, p, cloud);
+const same: Uint8Array = quarn.samePoint(cloud, p);
+const isSame: boolean = quarn.samePoint(p, plain);
+const detSigns: Int8Array = quarn.detSign(new Float64Array(32));
+
+// @ts-expect-error a scalar predicate gives a sign, not an array
+const notArray: Int8Array = quarn.orient(p, p, p, p);
+// @ts-expect-error orient3d takes twelve numbers
+quarn.orient3d(0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0);
 // @ts-expect-error a point is no cloud
 quarn.fsDistance(p, cloud);
 // @ts-expect-error a scalar distance takes no out
@@ -62,4 +73,4 @@ new PlanetScale({ radius: 1 });
 new quarn.Workspace();
 
 console.log(angle, isOrdinary, converged, product, xyz, distances, alsoNormal, lanes, digest,
-  wrongCard, left, camera, angles, exact);
+  wrongCard, left, camera, angles, exact, sign, inside, signs, same, isSame, detSigns, notArray);
