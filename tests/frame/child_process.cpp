@@ -15,6 +15,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "support/emulator.hpp"
+
 extern char** environ;
 
 namespace quarn_frame_test {
@@ -86,9 +88,23 @@ int prefilledInput(const std::string& bytes) {
 
 }  // namespace
 
+std::optional<std::string> whyNoTerminal() {
+  try {
+    Pipe terminal = makeTerminal(80);
+    closeFd(terminal.read);
+    closeFd(terminal.write);
+    return std::nullopt;
+  } catch (const std::runtime_error& error) {
+    return error.what();
+  }
+}
+
 Child::Child(const Spawn& spawn) {
-  // Everything the child needs is built before fork.
-  std::vector<std::string> arg_text{QUARN_FRAME_FIXTURE};
+  // Everything the child needs is built before fork. A fixture built for
+  // another processor runs under this build's emulator (qemu-user does not
+  // start the programs its program starts under itself).
+  std::vector<std::string> arg_text(quarn_test::emulator.begin(), quarn_test::emulator.end());
+  arg_text.emplace_back(QUARN_FRAME_FIXTURE);
   arg_text.insert(arg_text.end(), spawn.args.begin(), spawn.args.end());
   std::vector<char*> argv;
   for (std::string& arg : arg_text) {

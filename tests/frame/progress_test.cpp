@@ -30,6 +30,7 @@ void expectNoSanitizerReport(const ChildResult& run) {
 }
 
 TEST(FrameProgress, PassingRunLeavesOnlyTheSummary) {
+  QUARN_SKIP_WITHOUT_A_TERMINAL();
   const ChildResult run = runOnTerminal("slow_pass");
   expectNoSanitizerReport(run);
   // Drawn while the slow check ran: the root label, how far the run has got
@@ -40,6 +41,7 @@ TEST(FrameProgress, PassingRunLeavesOnlyTheSummary) {
 }
 
 TEST(FrameProgress, FailureTextGoesOutOnCleanLines) {
+  QUARN_SKIP_WITHOUT_A_TERMINAL();
   const ChildResult run = runOnTerminal("slow_fail");
   expectNoSanitizerReport(run);
   const std::size_t drawn = run.err.find(slow_name);
@@ -58,6 +60,7 @@ TEST(FrameProgress, FailureTextGoesOutOnCleanLines) {
 // The panic path takes the console lock while the drawing thread is alive;
 // it must erase the display and abort, never wait on the thread.
 TEST(FrameProgress, PanicWhileDrawnErasesAndAborts) {
+  QUARN_SKIP_WITHOUT_A_TERMINAL();
   const ChildResult run = runOnTerminal("slow_panic");
   expectNoSanitizerReport(run);
   EXPECT_NE(run.err.find(slow_name), std::string::npos);
@@ -72,6 +75,7 @@ TEST(FrameProgress, PanicWhileDrawnErasesAndAborts) {
 // A crash report, written from a signal handler that can take no lock, still
 // starts on a clean line: the handler erases the display first.
 TEST(FrameProgress, CrashWhileDrawnErasesFirst) {
+  QUARN_SKIP_WITHOUT_A_TERMINAL();
   const ChildResult run = runOnTerminal("slow_crash");
   expectNoSanitizerReport(run);
   EXPECT_NE(run.err.find(slow_name), std::string::npos);
@@ -86,6 +90,7 @@ constexpr std::string_view waits_name = "quarn_kernel.test.Fixture: waits for th
 // is erased, then the signal ends the process as it would have without a
 // handler, so a shell still sees 130, 143 or 129.
 TEST(FrameProgress, InterruptWhileDrawnErasesAndEndsByTheSignal) {
+  QUARN_SKIP_WITHOUT_A_TERMINAL();
   for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sig);
     Child child(
@@ -102,6 +107,7 @@ TEST(FrameProgress, InterruptWhileDrawnErasesAndEndsByTheSignal) {
 // A signal that the parent had ignored, as nohup ignores SIGHUP, stays
 // ignored: the run goes on to its end.
 TEST(FrameProgress, IgnoredSignalStaysIgnored) {
+  QUARN_SKIP_WITHOUT_A_TERMINAL();
   Child child(Spawn{.registry = "waits",
                     .sink = Stderr::terminal,
                     .term = "xterm",
@@ -125,6 +131,7 @@ constexpr std::string_view obeys_name = "quarn_kernel.test.Fixture: obeys comman
 // display. Text a check writes to stderr itself goes out on clean lines too;
 // SIGPIPE, which the run ignores, leaves the run going to its end.
 TEST(FrameProgress, EveryWayOutWhileDrawnLeavesOnlyItsOwnText) {
+  QUARN_SKIP_WITHOUT_A_TERMINAL();
   const std::string assert_shape =
       "quarn_frame_fixture: {*}fixture.cpp:{n}: {*}: Assertion `{*}\"asserted by a check\"' "
       "failed.\nAborted\ncall stack:\n{*}";
@@ -196,6 +203,7 @@ TEST(FrameProgress, EveryWayOutWhileDrawnLeavesOnlyItsOwnText) {
 // the rows that no longer fit, some cut them. Either way the next drawing,
 // at the new width, replaces the old one whole.
 TEST(FrameProgress, ResizedTerminalGetsTheDisplayAtItsNewWidth) {
+  QUARN_SKIP_WITHOUT_A_TERMINAL();
   constexpr unsigned short narrower = 30;
   const std::string redrawn = std::string(obeys_name.substr(0, narrower - 1)) + "\r\x1b[1A";
   for (const Resizing how : {Resizing::rewraps, Resizing::cuts}) {
@@ -222,6 +230,7 @@ TEST(FrameProgress, ResizedTerminalGetsTheDisplayAtItsNewWidth) {
 // Every row stays one column short of the width, so nothing wraps; the cut
 // falls between UTF-8 sequences ("→" is 3 bytes at column 42).
 TEST(FrameProgress, RowsAreCutToTheTerminalWidth) {
+  QUARN_SKIP_WITHOUT_A_TERMINAL();
   struct Case {
     unsigned short columns;
     std::string_view shown;
@@ -244,6 +253,7 @@ TEST(FrameProgress, RowsAreCutToTheTerminalWidth) {
 }
 
 TEST(FrameProgress, NotDrawnWithoutATerminalThatTakesEscapes) {
+  QUARN_SKIP_WITHOUT_A_TERMINAL();
   struct Case {
     std::optional<std::string> term;
     Stderr sink;

@@ -229,6 +229,7 @@ TEST(FrameRunner, SeedReachesTheChecksAndTheLastOneWins) {
 // On a terminal a passing check writes nothing, and a failure message comes
 // before its check's FAIL line.
 TEST(FrameRunner, TerminalShowsOnlyFailuresSkipsAndTheSummary) {
+  QUARN_SKIP_WITHOUT_A_TERMINAL();
   const ChildResult mixed = runFixture("mixed", {}, Stderr::terminal);
   EXPECT_PRED2(matchesShape, mixed.err,
                "actual 1.5e0, not within absolute tolerance 1e-3 of expected 1e0\n"
