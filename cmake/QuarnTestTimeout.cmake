@@ -7,6 +7,14 @@
 set(QUARN_TEST_TIMEOUT 600 CACHE STRING
   "Seconds each test may take before CTest stops it (under an emulator tests run 10-50 times slower)")
 
+# GoogleTest's discovery runs each test program once when it is built; under
+# an emulator that first start can be slow (Wine sets up its prefix).
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  set(QUARN_TEST_DISCOVERY_TIMEOUT 300)
+else()
+  set(QUARN_TEST_DISCOVERY_TIMEOUT 60)
+endif()
+
 if(NOT COMMAND quarn_set_test_timeouts)
   function(quarn_set_test_timeouts)
     get_property(tests DIRECTORY PROPERTY TESTS)

@@ -53,6 +53,11 @@ for name in "${targets[@]}"; do
   # shellcheck disable=SC2086  # one word per package
   "$root/scripts/install-missing.sh" ${packages[$name]}
   dir=$out/${trees[$name]}
+  # As check-determinism.sh links: Linux programs dynamically (qemu finds the
+  # target's libraries through -L), Windows ones statically (the toolchain's
+  # -static, so that Wine needs no MinGW DLL).
+  linking=()
+  [ "$name" = windows ] || linking=(-DCMAKE_EXE_LINKER_FLAGS=)
   start=$SECONDS
   # The configuration of check-determinism.sh's tree, with the tests on;
   # GoogleTest is built from its sources for the target.
@@ -61,7 +66,7 @@ for name in "${targets[@]}"; do
     -DQUARN_BUILD_WEB_EXAMPLE=OFF -DQUARN_BUILD_DIGEST=ON \
     -DQUARN_GOOGLETEST_SOURCE_DIR=/usr/src/googletest \
     --toolchain "$root/cmake/toolchains/${toolchains[$name]}.cmake" \
-    -DCMAKE_CXX_FLAGS="${optimisation[$name]}" -DCMAKE_EXE_LINKER_FLAGS= &&
+    -DCMAKE_CXX_FLAGS="${optimisation[$name]}" "${linking[@]}" &&
     if [ "$name" = windows ]; then
       cmake --build "$dir" -j "$jobs" --target "${windows_programs[@]}"
     else

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "child_process.hpp"
+#include "support/emulator.hpp"
 
 namespace quarn_frame_test {
 namespace {
@@ -168,16 +169,21 @@ TEST(FrameProgress, EveryWayOutWhileDrawnLeavesOnlyItsOwnText) {
       {"", SIGIO, "", -1, SIGIO},
       {"", SIGPWR, "", -1, SIGPWR},
       {"", SIGRTMIN, "", -1, SIGRTMIN},
-      {"", SIGRTMAX, "", -1, SIGRTMAX},
       {"", SIGPIPE, "All 3 tests passed.\n", 0, 0},
+      {"", SIGRTMAX, "", -1, SIGRTMAX},  // last: see below
   };
+  // qemu-user keeps the host's highest real-time signals for itself: a
+  // program it runs cannot send SIGRTMAX (EINVAL), so the last case is left
+  // out under an emulator (the frame is built for Linux only: qemu).
+  const std::size_t case_count =
+      quarn_test::runs_under_emulator ? std::size(cases) - 1 : std::size(cases);
   // All at once: each run waits 200 ms for its first drawing.
   std::vector<std::unique_ptr<Child>> children;
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
+  for (std::size_t i = 0; i < case_count; ++i) {
     children.push_back(std::make_unique<Child>(Spawn{
         .registry = "obeys", .sink = Stderr::terminal, .term = "xterm", .interactive = true}));
   }
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
+  for (std::size_t i = 0; i < case_count; ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.sent_signal != 0 ? "signal " + std::to_string(c.sent_signal) : c.command);
     Child& child = *children[i];
@@ -188,7 +194,7 @@ TEST(FrameProgress, EveryWayOutWhileDrawnLeavesOnlyItsOwnText) {
       child.send(c.command + "\n");
     }
   }
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
+  for (std::size_t i = 0; i < case_count; ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.sent_signal != 0 ? "signal " + std::to_string(c.sent_signal) : c.command);
     const ChildResult run = children[i]->finish();
