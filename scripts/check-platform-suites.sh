@@ -4,8 +4,8 @@
 # included, under the toolchain's CMAKE_CROSSCOMPILING_EMULATOR):
 # - aarch64 Linux and i686 Linux (SSE2), with Debian's cross compilers, under
 #   qemu-user: the kernel and scale suites, the self-check frame's tests, the
-#   fuzz replays that need no MPFR or GMP, the compile tests and the refusal of
-#   flush-to-zero;
+#   fuzz replays that need no MPFR or GMP, the refusal of flush-to-zero, and
+#   on i686 the compile tests (its SSE2 flags);
 # - Windows x86-64 with MinGW-w64, under Wine: the kernel and scale suites
 #   (the self-check executable and its frame are POSIX only).
 # The tests that compare with MPFR or GMP are left out: the targets have
@@ -33,14 +33,19 @@ declare -A packages=([aarch64]="qemu-user g++-aarch64-linux-gnu"
 
 # What each target builds and runs: the test programs (CTest runs only the
 # tests of the programs built, through their labels) and the tests that are
-# not GoogleTest programs, by name.
+# not GoogleTest programs, by name. The compile tests (each compiles headers
+# with the cross compiler, which is slow) run for i686 only, whose SSE2 flags
+# they check.
 linux_programs=(quarn_kernel_tests quarn_scale_tests quarn_frame_tests quarn_frame_fixture
   quarn-fuzz-replay-command_line quarn-fuzz-replay-server_request
   quarn-fuzz-replay-server_lines quarn-digest quarn_flush_subnormals_preload)
 windows_programs=(quarn_kernel_tests quarn_scale_tests)
 linux_labels='^(quarn_kernel_tests|quarn_scale_tests|quarn_frame_tests)$'
-linux_tests='^(fuzz\.replay\.(command_line|server_request|server_lines)|pglFromHomogeneous\..*|PGL4\.constant_index_out_of_bounds_fails_to_compile|headers\..*|quarn-digest\.refuses_flushed_subnormals)$'
 windows_labels='^(quarn_kernel_tests|quarn_scale_tests)$'
+declare -A named_tests=(
+  [aarch64]='^(fuzz\.replay\..*|quarn-digest\.refuses_flushed_subnormals)$'
+  [i686]='^(fuzz\.replay\..*|quarn-digest\.refuses_flushed_subnormals|pglFromHomogeneous\..*|PGL4\.constant_index_out_of_bounds_fails_to_compile|headers\..*)$'
+)
 
 status=0
 targets=("$@")
@@ -85,6 +90,11 @@ for name in "${targets[@]}"; do
     # GoogleTest programs by label, the other tests by name.
     selection=(-L "$linux_labels")
   fi
+  if [ "$name" = windows ]; then
+    # One Wine server for the whole run, in the tree's prefix (the toolchain
+    # file's): each test then starts in about a second, not several.
+    WINEPREFIX=$dir/wine WINEDEBUG=-all /usr/lib/wine/wineserver -p
+  fi
   if ! ctest --test-dir "$dir" --output-on-failure -j "$jobs" --no-tests=error \
     "${selection[@]}" >"$out/$name-ctest.log" 2>&1; then
     cat "$out/$name-ctest.log" >&2
@@ -92,12 +102,15 @@ for name in "${targets[@]}"; do
     status=1
   fi
   if [ "$name" != windows ] && ! ctest --test-dir "$dir" --output-on-failure -j 1 \
-    --no-tests=error -R "$linux_tests" >>"$out/$name-ctest.log" 2>&1; then
+    --no-tests=error -R "${named_tests[$name]}" >>"$out/$name-ctest.log" 2>&1; then
     cat "$out/$name-ctest.log" >&2
     echo "platform suites: $name fails" >&2
     status=1
   fi
-  skipped=$(grep -c "Skipped" "$out/$name-ctest.log" || true)
+  if [ "$name" = windows ]; then
+    WINEPREFIX=$dir/wine /usr/lib/wine/wineserver -k || true
+  fi
+  skipped=$(grep -c "\*\*\*Skipped" "$out/$name-ctest.log" || true)
   echo "platform suites: $name: $(grep -h "tests passed" "$out/$name-ctest.log" |
     tr '\n' ' ')(${skipped} skipped; build $((built - start)) s, tests $((SECONDS - built)) s)"
 done
