@@ -86,6 +86,17 @@ int prefilledInput(const std::string& bytes) {
   return in.read;
 }
 
+// qemu-user reports a signal that ends its program with a core dump on the
+// program's stderr ("qemu: uncaught target signal 3 (Quit) - core dumped"):
+// the emulator's line, not the program's, so it is taken out.
+void dropEmulatorReport(std::string& err) {
+  constexpr std::string_view report = "qemu: uncaught target signal ";
+  for (std::size_t at = err.find(report); at != std::string::npos; at = err.find(report, at)) {
+    const std::size_t end = err.find('\n', at);
+    err.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> whyNoTerminal() {
@@ -354,6 +365,9 @@ ChildResult Child::finish() {
     usleep(1000);
   }
   pid_ = -1;
+  if (quarn_test::runs_under_emulator) {
+    dropEmulatorReport(result_.err);
+  }
   if (WIFEXITED(status)) {
     result_.exit_code = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {
