@@ -4,7 +4,10 @@
 #   C++20, not with whatever its code trips over as well (version.hpp, which
 #   holds nothing but macros, is usable in any language mode), and nothing
 #   after it that would mislead (such as a missing file).
-# Run as: cmake -DCXX=<compiler> -DINCLUDE_DIR=<include> -DWORK_DIR=<dir> -P check_headers.cmake
+# FLAGS are the flags the library's target passes on besides those (a list:
+# -msse2 -mfpmath=sse on 32-bit x86).
+# Run as: cmake -DCXX=<compiler> [-DFLAGS=<flags>] -DINCLUDE_DIR=<include> -DWORK_DIR=<dir>
+#   -P check_headers.cmake
 file(GLOB_RECURSE headers RELATIVE ${INCLUDE_DIR} ${INCLUDE_DIR}/quarn/*.hpp)
 list(LENGTH headers count)
 if(count EQUAL 0)
@@ -19,7 +22,7 @@ foreach(header IN LISTS headers)
 
   execute_process(
     COMMAND ${CXX} -std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Werror -ffp-contract=off
-            -I ${INCLUDE_DIR} ${source}
+            ${FLAGS} -I ${INCLUDE_DIR} ${source}
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(NOT status EQUAL 0)
     string(APPEND problems "${header} does not compile on its own as C++20:\n${out}\n")
@@ -29,7 +32,7 @@ foreach(header IN LISTS headers)
     continue()
   endif()
   execute_process(
-    COMMAND ${CXX} -std=c++17 -fsyntax-only -I ${INCLUDE_DIR} ${source}
+    COMMAND ${CXX} -std=c++17 -fsyntax-only ${FLAGS} -I ${INCLUDE_DIR} ${source}
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
   # A diagnostic line: "file:line:col: error: ..." or "...: fatal error: ...".
   string(REGEX MATCHALL "[^\n]*: (fatal )?error: [^\n]*" errors "${out}")

@@ -1,8 +1,9 @@
 # Runs at ctest time: asks quarn-selfcheck for its named checks ("list" in
 # server mode) and writes one add_test per check to `tests_file`, named by the
 # check's full name and run by run_check.cmake. The list is made again only
-# when the executable is newer than it.
-function(quarn_discover_checks selfcheck driver cmake work_dir tests_file)
+# when the executable is newer than it. `emulator` (a list, empty in a native
+# build) runs the executable, here and in the tests.
+function(quarn_discover_checks selfcheck driver cmake work_dir tests_file emulator)
   if(NOT EXISTS "${selfcheck}")
     file(WRITE "${tests_file}"
       "add_test(quarn-selfcheck.NOT_BUILT [==[${cmake}]==] -E false)\n")
@@ -15,7 +16,7 @@ function(quarn_discover_checks selfcheck driver cmake work_dir tests_file)
   set(request "${work_dir}/list_request.txt")
   file(WRITE "${request}" "list\nexit\n")
   execute_process(
-    COMMAND "${selfcheck}" --listen=-
+    COMMAND ${emulator} "${selfcheck}" --listen=-
     INPUT_FILE "${request}"
     OUTPUT_VARIABLE out
     ERROR_VARIABLE err
@@ -56,7 +57,7 @@ function(quarn_discover_checks selfcheck driver cmake work_dir tests_file)
     endwhile()
     string(APPEND script
       "add_test([${eq}[${name}]${eq}] [==[${cmake}]==]"
-      " [==[-DSELFCHECK=${selfcheck}]==] -DNUMBER=${expected}"
+      " [==[-DSELFCHECK=${selfcheck}]==] [==[-DEMULATOR=${emulator}]==] -DNUMBER=${expected}"
       " [==[-DWORK_DIR=${work_dir}]==] -P [==[${driver}]==])\n"
       "set_tests_properties([${eq}[${name}]${eq}] PROPERTIES TIMEOUT 60"
       " LABELS named_check)\n")

@@ -4,7 +4,7 @@
 set(request "${WORK_DIR}/run_${NUMBER}_request.txt")
 file(WRITE "${request}" "run ${NUMBER}\nexit\n")
 execute_process(
-  COMMAND "${SELFCHECK}" --listen=-
+  COMMAND ${EMULATOR} "${SELFCHECK}" --listen=-
   INPUT_FILE "${request}"
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "support/emulator.hpp"
+
 extern char** environ;
 
 namespace quarn_frame_test {
@@ -84,11 +86,36 @@ int prefilledInput(const std::string& bytes) {
   return in.read;
 }
 
+// qemu-user reports a signal that ends its program with a core dump on the
+// program's stderr ("qemu: uncaught target signal 3 (Quit) - core dumped"):
+// the emulator's line, not the program's, so it is taken out.
+void dropEmulatorReport(std::string& err) {
+  constexpr std::string_view report = "qemu: uncaught target signal ";
+  for (std::size_t at = err.find(report); at != std::string::npos; at = err.find(report, at)) {
+    const std::size_t end = err.find('\n', at);
+    err.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+  }
+}
+
 }  // namespace
 
+std::optional<std::string> whyNoTerminal() {
+  try {
+    Pipe terminal = makeTerminal(80);
+    closeFd(terminal.read);
+    closeFd(terminal.write);
+    return std::nullopt;
+  } catch (const std::runtime_error& error) {
+    return error.what();
+  }
+}
+
 Child::Child(const Spawn& spawn) {
-  // Everything the child needs is built before fork.
-  std::vector<std::string> arg_text{QUARN_FRAME_FIXTURE};
+  // Everything the child needs is built before fork. A fixture built for
+  // another processor runs under this build's emulator (qemu-user does not
+  // start the programs its program starts under itself).
+  std::vector<std::string> arg_text(quarn_test::emulator.begin(), quarn_test::emulator.end());
+  arg_text.emplace_back(QUARN_FRAME_FIXTURE);
   arg_text.insert(arg_text.end(), spawn.args.begin(), spawn.args.end());
   std::vector<char*> argv;
   for (std::string& arg : arg_text) {
@@ -338,6 +365,9 @@ ChildResult Child::finish() {
     usleep(1000);
   }
   pid_ = -1;
+  if (quarn_test::runs_under_emulator) {
+    dropEmulatorReport(result_.err);
+  }
   if (WIFEXITED(status)) {
     result_.exit_code = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {

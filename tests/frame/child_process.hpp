@@ -97,6 +97,19 @@ class Child {
   std::size_t lines_read_ = 0;  // bytes of result_.out handed out by readLine
 };
 
+// Why no pseudo-terminal can be opened here (a chroot or a container without
+// /dev/pts: posix_openpt fails with ENODEV or ENOENT), or none where one can.
+std::optional<std::string> whyNoTerminal();
+
+// Skips the calling test, with the reason, where it cannot have the
+// pseudo-terminal it needs.
+#define QUARN_SKIP_WITHOUT_A_TERMINAL()                                                    \
+  do {                                                                                     \
+    if (const std::optional<std::string> reason = ::quarn_frame_test::whyNoTerminal()) {   \
+      GTEST_SKIP() << "needs a pseudo-terminal, and none can be opened here: " << *reason; \
+    }                                                                                      \
+  } while (false)
+
 // Runs the fixture on registry `registry` with `args` after the program path,
 // stdin from /dev/null and TERM=dumb.
 ChildResult runFixture(std::string_view registry, const std::vector<std::string>& args = {},

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "child_process.hpp"
+#include "support/emulator.hpp"
 
 namespace quarn_frame_test {
 namespace {
@@ -30,6 +31,7 @@ void expectNoSanitizerReport(const ChildResult& run) {
 }
 
 TEST(FrameProgress, PassingRunLeavesOnlyTheSummary) {
+  QUARN_SKIP_WITHOUT_A_TERMINAL();
   const ChildResult run = runOnTerminal("slow_pass");
   expectNoSanitizerReport(run);
   // Drawn while the slow check ran: the root label, how far the run has got
@@ -40,6 +42,7 @@ TEST(FrameProgress, PassingRunLeavesOnlyTheSummary) {
 }
 
 TEST(FrameProgress, FailureTextGoesOutOnCleanLines) {
+  QUARN_SKIP_WITHOUT_A_TERMINAL();
   const ChildResult run = runOnTerminal("slow_fail");
   expectNoSanitizerReport(run);
   const std::size_t drawn = run.err.find(slow_name);
@@ -58,6 +61,7 @@ TEST(FrameProgress, FailureTextGoesOutOnCleanLines) {
 // The panic path takes the console lock while the drawing thread is alive;
 // it must erase the display and abort, never wait on the thread.
 TEST(FrameProgress, PanicWhileDrawnErasesAndAborts) {
+  QUARN_SKIP_WITHOUT_A_TERMINAL();
   const ChildResult run = runOnTerminal("slow_panic");
   expectNoSanitizerReport(run);
   EXPECT_NE(run.err.find(slow_name), std::string::npos);
@@ -72,6 +76,7 @@ TEST(FrameProgress, PanicWhileDrawnErasesAndAborts) {
 // A crash report, written from a signal handler that can take no lock, still
 // starts on a clean line: the handler erases the display first.
 TEST(FrameProgress, CrashWhileDrawnErasesFirst) {
+  QUARN_SKIP_WITHOUT_A_TERMINAL();
   const ChildResult run = runOnTerminal("slow_crash");
   expectNoSanitizerReport(run);
   EXPECT_NE(run.err.find(slow_name), std::string::npos);
@@ -86,6 +91,7 @@ constexpr std::string_view waits_name = "quarn_kernel.test.Fixture: waits for th
 // is erased, then the signal ends the process as it would have without a
 // handler, so a shell still sees 130, 143 or 129.
 TEST(FrameProgress, InterruptWhileDrawnErasesAndEndsByTheSignal) {
+  QUARN_SKIP_WITHOUT_A_TERMINAL();
   for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sig);
     Child child(
@@ -102,6 +108,7 @@ TEST(FrameProgress, InterruptWhileDrawnErasesAndEndsByTheSignal) {
 // A signal that the parent had ignored, as nohup ignores SIGHUP, stays
 // ignored: the run goes on to its end.
 TEST(FrameProgress, IgnoredSignalStaysIgnored) {
+  QUARN_SKIP_WITHOUT_A_TERMINAL();
   Child child(Spawn{.registry = "waits",
                     .sink = Stderr::terminal,
                     .term = "xterm",
@@ -125,6 +132,7 @@ constexpr std::string_view obeys_name = "quarn_kernel.test.Fixture: obeys comman
 // display. Text a check writes to stderr itself goes out on clean lines too;
 // SIGPIPE, which the run ignores, leaves the run going to its end.
 TEST(FrameProgress, EveryWayOutWhileDrawnLeavesOnlyItsOwnText) {
+  QUARN_SKIP_WITHOUT_A_TERMINAL();
   const std::string assert_shape =
       "quarn_frame_fixture: {*}fixture.cpp:{n}: {*}: Assertion `{*}\"asserted by a check\"' "
       "failed.\nAborted\ncall stack:\n{*}";
@@ -161,16 +169,21 @@ TEST(FrameProgress, EveryWayOutWhileDrawnLeavesOnlyItsOwnText) {
       {"", SIGIO, "", -1, SIGIO},
       {"", SIGPWR, "", -1, SIGPWR},
       {"", SIGRTMIN, "", -1, SIGRTMIN},
-      {"", SIGRTMAX, "", -1, SIGRTMAX},
       {"", SIGPIPE, "All 3 tests passed.\n", 0, 0},
+      {"", SIGRTMAX, "", -1, SIGRTMAX},  // last: see below
   };
+  // qemu-user keeps the host's highest real-time signals for itself: a
+  // program it runs cannot send SIGRTMAX (EINVAL), so the last case is left
+  // out under an emulator (the frame is built for Linux only: qemu).
+  const std::size_t case_count =
+      quarn_test::runs_under_emulator ? std::size(cases) - 1 : std::size(cases);
   // All at once: each run waits 200 ms for its first drawing.
   std::vector<std::unique_ptr<Child>> children;
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
+  for (std::size_t i = 0; i < case_count; ++i) {
     children.push_back(std::make_unique<Child>(Spawn{
         .registry = "obeys", .sink = Stderr::terminal, .term = "xterm", .interactive = true}));
   }
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
+  for (std::size_t i = 0; i < case_count; ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.sent_signal != 0 ? "signal " + std::to_string(c.sent_signal) : c.command);
     Child& child = *children[i];
@@ -181,7 +194,7 @@ TEST(FrameProgress, EveryWayOutWhileDrawnLeavesOnlyItsOwnText) {
       child.send(c.command + "\n");
     }
   }
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
+  for (std::size_t i = 0; i < case_count; ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.sent_signal != 0 ? "signal " + std::to_string(c.sent_signal) : c.command);
     const ChildResult run = children[i]->finish();
@@ -196,6 +209,7 @@ TEST(FrameProgress, EveryWayOutWhileDrawnLeavesOnlyItsOwnText) {
 // the rows that no longer fit, some cut them. Either way the next drawing,
 // at the new width, replaces the old one whole.
 TEST(FrameProgress, ResizedTerminalGetsTheDisplayAtItsNewWidth) {
+  QUARN_SKIP_WITHOUT_A_TERMINAL();
   constexpr unsigned short narrower = 30;
   const std::string redrawn = std::string(obeys_name.substr(0, narrower - 1)) + "\r\x1b[1A";
   for (const Resizing how : {Resizing::rewraps, Resizing::cuts}) {
@@ -222,6 +236,7 @@ TEST(FrameProgress, ResizedTerminalGetsTheDisplayAtItsNewWidth) {
 // Every row stays one column short of the width, so nothing wraps; the cut
 // falls between UTF-8 sequences ("→" is 3 bytes at column 42).
 TEST(FrameProgress, RowsAreCutToTheTerminalWidth) {
+  QUARN_SKIP_WITHOUT_A_TERMINAL();
   struct Case {
     unsigned short columns;
     std::string_view shown;
@@ -244,6 +259,7 @@ TEST(FrameProgress, RowsAreCutToTheTerminalWidth) {
 }
 
 TEST(FrameProgress, NotDrawnWithoutATerminalThatTakesEscapes) {
+  QUARN_SKIP_WITHOUT_A_TERMINAL();
   struct Case {
     std::optional<std::string> term;
     Stderr sink;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "child_process.hpp"
+#include "support/emulator.hpp"
 
 namespace quarn_frame_test {
 namespace {
@@ -136,6 +137,10 @@ TEST(FrameRunner, PanicsAndCrashesAbortTheRun) {
 // The crash report of a stack overflow needs the alternate signal stack; the
 // first check sees the raised stack limit.
 TEST(FrameRunner, StackOverflowIsReported) {
+  if (quarn_test::runs_under_emulator) {
+    GTEST_SKIP() << "qemu-user gives the program a stack of the size it had at the start: the "
+                    "raised stack limit does not reach it";
+  }
   const ChildResult run = runFixture("stack_overflow");
   EXPECT_PRED2(matchesShape, run.err,
                "1/2 quarn_kernel.test.Fixture: stack limit raised...OK\n"
@@ -229,6 +234,7 @@ TEST(FrameRunner, SeedReachesTheChecksAndTheLastOneWins) {
 // On a terminal a passing check writes nothing, and a failure message comes
 // before its check's FAIL line.
 TEST(FrameRunner, TerminalShowsOnlyFailuresSkipsAndTheSummary) {
+  QUARN_SKIP_WITHOUT_A_TERMINAL();
   const ChildResult mixed = runFixture("mixed", {}, Stderr::terminal);
   EXPECT_PRED2(matchesShape, mixed.err,
                "actual 1.5e0, not within absolute tolerance 1e-3 of expected 1e0\n"

@@ -15,8 +15,6 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
-#include <limits>
 #include <vector>
 
 #include "quarn/kernel/adjugate.hpp"
@@ -24,8 +22,8 @@
 #include "quarn/kernel/hom_vec4.hpp"
 #include "quarn/kernel/operators.hpp"
 #include "quarn/kernel/pgl4.hpp"
-#include "support/batch_paths.hpp"
 #include "support/reference_kernel.hpp"
+#include "support/rounding_inputs.hpp"
 #include "support/same_result.hpp"
 
 namespace {
@@ -34,74 +32,6 @@ namespace ref = quarn_reference;
 using quarn_kernel::HomVec4;
 using quarn_kernel::PGL4;
 using quarn_test::sameBits;
-using Limits = std::numeric_limits<double>;
-
-class SplitMix64 {
- public:
-  explicit SplitMix64(std::uint64_t seed) : state_{seed} {}
-  std::uint64_t next() {
-    std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30U)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27U)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31U);
-  }
-  // Zeros of both signs half the time (where the direction decides the sign
-  // of an exact zero sum, and sparse matrices keep many sums exactly zero),
-  // small integers (exact cancellations), values whose products and sums
-  // round, and now and then a special value.
-  double value() {
-    const std::uint64_t r = next();
-    switch (r % 16) {
-      case 0:
-      case 1:
-      case 2:
-      case 3:
-        return 0.0;
-      case 4:
-      case 5:
-      case 6:
-      case 7:
-        return -0.0;
-      case 8:
-      case 9:
-      case 10:
-        return static_cast<double>(static_cast<int>((r >> 8U) % 5) - 2);
-      case 11: {
-        constexpr double special[] = {
-            Limits::infinity(),  -Limits::infinity(), Limits::quiet_NaN(), 1e300, -1e-300,
-            Limits::denorm_min()};
-        return special[(r >> 8U) % std::size(special)];
-      }
-      default:
-        return (static_cast<double>(next() >> 11U) * 0x1p-53 - 0.5) * 7.0;
-    }
-  }
-
- private:
-  std::uint64_t state_;
-};
-
-struct Inputs {
-  std::vector<PGL4> matrices;
-  std::vector<HomVec4> points;
-};
-
-Inputs inputs() {
-  SplitMix64 rng{2024};
-  Inputs in;
-  for (int i = 0; i < 2000; ++i) {
-    PGL4 m{};
-    for (double& e : m.data) {
-      e = rng.value();
-    }
-    in.matrices.push_back(m);
-    const double x = rng.value();
-    const double y = rng.value();
-    const double z = rng.value();
-    in.points.push_back(HomVec4::init(x, y, z, rng.value()));
-  }
-  return in;
-}
 
 ref::Matrix toRef(const PGL4& m) {
   return {m.data};
@@ -175,7 +105,7 @@ std::vector<double> referenceResults(const PGL4& m, const PGL4& n, HomVec4 p, Ho
 }
 
 TEST(RoundingDirection, VectorKernelsGiveThePlainCodesBits) {
-  const Inputs in = inputs();
+  const quarn_test::Inputs in = quarn_test::roundingInputs();
   const std::size_t count = in.matrices.size();
   for (const quarn_test::NamedDirection direction : quarn_test::rounding_directions) {
     SCOPED_TRACE(direction.name);
@@ -200,33 +130,6 @@ TEST(RoundingDirection, VectorKernelsGiveThePlainCodesBits) {
       }
     }
     EXPECT_EQ(0U, differing);
-  }
-}
-
-// Each kernel of the closed-form inverse this processor runs, in each
-// direction, against the plain code.
-TEST(RoundingDirection, EveryClosedFormInverseKernel) {
-  const Inputs in = inputs();
-  for (const quarn_test::NamedDirection direction : quarn_test::rounding_directions) {
-    SCOPED_TRACE(direction.name);
-    for (const quarn_kernel::detail::BatchPath path : quarn_test::supportedBatchPaths()) {
-      SCOPED_TRACE(quarn_kernel::detail::batchPathName(path));
-      std::vector<PGL4> kernel(in.matrices.size());
-      std::vector<PGL4> plain(in.matrices.size());
-      {
-        const quarn_test::RoundingDirection set{direction.direction};
-        for (std::size_t i = 0; i < in.matrices.size(); ++i) {
-          kernel[i] = quarn_kernel::detail::closedFormInverseVia(path, in.matrices[i]);
-          plain[i] = quarn_kernel::detail::closedFormInversePlain(in.matrices[i]);
-        }
-      }
-      for (std::size_t i = 0; i < in.matrices.size(); ++i) {
-        for (std::size_t k = 0; k < 16; ++k) {
-          EXPECT_TRUE(sameBits(plain[i].data[k], kernel[i].data[k]))
-              << "matrix " << i << ", element " << k;
-        }
-      }
-    }
   }
 }
 

@@ -1,7 +1,8 @@
 # Runs quarn-selfcheck with stderr to a file and compares the whole text, byte
 # for byte, with the expected catalogue lines; stdout must stay empty.
+# EMULATOR (a list, empty in a native build) runs SELFCHECK.
 execute_process(
-  COMMAND ${SELFCHECK}
+  COMMAND ${EMULATOR} ${SELFCHECK}
   OUTPUT_VARIABLE out
   ERROR_FILE ${WORK_DIR}/selfcheck_stderr.txt
   RESULT_VARIABLE status)
