@@ -50,6 +50,11 @@ PRIMITIVES = [
 PEERS = [("eigen", "Eigen"), ("glm", "glm")]
 # quarn against itself: (numerator, denominator, target)
 OWN_RATIOS = [("inverseReport", "inverse", 1.05), ("inverse", "mul", 35.0)]
+# The transform builders (bench/transforms_bench.cpp), each against glm's.
+TRANSFORMS = ["rotateX", "rotateAxis", "fromQuaternion", "quaternionFromRotation",
+              "eulerZYXIntrinsic", "perspective", "perspectiveZO", "frustum", "orthographic",
+              "lookAt", "compose", "decomposeAffine"]
+TRANSFORM_TARGET = 1.1  # quarn's time / glm's
 BATCH_OPS = ["apply", "normalize", "cartesian3", "fsDistance"]
 BATCH_TARGET_POINTS = 4 * 1024 * 1024
 BATCH_TARGET = 0.8  # batch apply bandwidth / memcpy bandwidth
@@ -261,6 +266,18 @@ ELEMENTARY_TARGETS = {
 # library's functions: at most as slow.
 OPERATIONS = ("fsDistance", "wFromDistance", "pglRotateZ", "normalizeDet")
 OPERATION_TARGET = 1.0
+
+
+def transform_table(results):
+    lines = ["| builder | quarn | glm | quarn ÷ glm | target |", "|---|---:|---:|---:|---|"]
+    for op in TRANSFORMS:
+        ours, glm = results.get(f"{op}/quarn"), results.get(f"{op}/glm")
+        if not ours or not glm:
+            continue
+        text, ratio = fmt_ratio(paired_ratios(ours, glm))
+        lines.append(f"| {op} | {fmt_time(time_stats(ours))} | {fmt_time(time_stats(glm))} "
+                     f"| {text} | ≤ {TRANSFORM_TARGET}×: {verdict(ratio, TRANSFORM_TARGET)} |")
+    return "\n".join(lines) if len(lines) > 2 else ""
 
 
 def elementary_table(results):
@@ -615,6 +632,16 @@ def main():
              "cordicInvSqrt is compared with 1.0 / std::sqrt(x) (Eigen column) and "
              "glm::inversesqrt.", "",
              "### quarn against itself", "", own_ratio_table(runs), "",
+             "### Transform builders beside glm", ""]
+    for name, res in runs:
+        table = transform_table(res)
+        if table:
+            text += [f"**{name}**, time per call:", "", table, ""]
+    text += ["bench/transforms_bench.cpp: each builder and glm's equivalent on the same 64 "
+             "argument sets (fromQuaternion against `mat4_cast(normalize(q))`, since quarn "
+             "normalises; compose against `scale(translate(t) * mat4_cast(normalize(q)), s)`; "
+             "decomposeAffine against `glm::decompose`). glm takes sin, cos and tan from "
+             "the C library, quarn its correctly rounded sincos and atan2.", "",
              "### Correctly rounded elementary functions beside glibc and LLVM libc", ""]
     for name, res in runs:
         table = elementary_table(res)

@@ -46,8 +46,8 @@ namespace quarn_kernel {
 ///
 /// Built from the unit quaternion (cos(angle/2), sin(angle/2) axis / length)
 /// with one cr::sincos of angle * 0.5, so that small angles keep their
-/// relative accuracy (no 1 - cos(angle)); an axis with a component above
-/// 2^500 in magnitude is scaled by 2^-600 first (exactly).
+/// relative accuracy (no 1 - cos(angle)); an axis whose sum of squares
+/// overflows is scaled by 2^-600 (exactly) and the sum formed again.
 /// @param ax,ay,az  the axis; any doubles.
 /// @param angle     radians; any double.
 /// @return  the rotation; the identity when the axis's length is below 1e-15
@@ -69,8 +69,9 @@ struct QuaternionWXYZ {
 
 /// The rotation of the quaternion (w, x, y, z) after normalising it: any
 /// non-zero quaternion, q and -q giving the same matrix. The products are
-/// scaled by 2 / |q|^2 rather than q divided by |q|; a quaternion with a
-/// component above 2^500 in magnitude is scaled by 2^-600 first (exactly).
+/// scaled by 2 / |q|^2 rather than q divided by |q|; a quaternion whose sum
+/// of squares overflows is scaled by 2^-600 (exactly) and the sum formed
+/// again.
 /// @param w,x,y,z  the quaternion, scalar first; any doubles.
 /// @return  the rotation; the identity when |q|^2 = ((w*w + x*x) + y*y) + z*z
 ///          is below 1e-30 (|q| below 1e-15); canonical NaNs in the 3x3 block

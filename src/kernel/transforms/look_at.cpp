@@ -42,14 +42,20 @@ PGL4 pglLookAt(double eye_x, double eye_y, double eye_z, double center_x, double
         side_length >= detail::zero_length * forward_length)) [[unlikely]] {
     return detail::nanMatrix();
   }
-  const Vec3 f{forward.x / forward_length, forward.y / forward_length, forward.z / forward_length};
-  const Vec3 s{side.x / side_length, side.y / side_length, side.z / side_length};
+  // Six quotients, two at a time.
+  const detail::Quotients f_xy =
+      detail::divide2(forward.x, forward_length, forward.y, forward_length);
+  const detail::Quotients zz = detail::divide2(forward.z, forward_length, side.z, side_length);
+  const detail::Quotients s_xy = detail::divide2(side.x, side_length, side.y, side_length);
+  const Vec3 f{f_xy.first, f_xy.second, zz.first};
+  const Vec3 s{s_xy.first, s_xy.second, zz.second};
   const Vec3 u = cross(s, f);
   // Rows (s, -s.eye), (u, -u.eye), (-f, f.eye), (0, 0, 0, 1).
-  PGL4 result = PGL4::init({s.x, u.x, -f.x, 0.0, s.y, u.y, -f.y, 0.0, s.z, u.z, -f.z, 0.0,
-                            -dot(s, eye), -dot(u, eye), dot(f, eye), 1.0});
-  detail::canonicalizeNaNs(result.data);
-  return result;
+  double fx = -f.x, fy = -f.y, fz = -f.z;
+  double sx = s.x, sy = s.y, sz = s.z, ux = u.x, uy = u.y, uz = u.z;
+  double tx = -dot(s, eye), ty = -dot(u, eye), tz = dot(f, eye);
+  detail::canonicalize(sx, sy, sz, ux, uy, uz, fx, fy, fz, tx, ty, tz);
+  return PGL4::init({sx, ux, fx, 0.0, sy, uy, fy, 0.0, sz, uz, fz, 0.0, tx, ty, tz, 1.0});
 }
 
 }  // namespace quarn_kernel

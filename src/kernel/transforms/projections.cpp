@@ -33,7 +33,8 @@ DepthRow depthNO(double near, double far) noexcept {
     return {-1.0, -2.0 * near};
   }
   const double depth = near - far;
-  return {(far + near) / depth, ((2.0 * far) * near) / depth};
+  const detail::Quotients q = detail::divide2(far + near, depth, (2.0 * far) * near, depth);
+  return {q.first, q.second};
 }
 
 // Depth to [0, 1]: far / (near - far) and (far near) / (near - far); -1 and
@@ -43,17 +44,18 @@ DepthRow depthZO(double near, double far) noexcept {
     return {-1.0, -near};
   }
   const double depth = near - far;
-  return {far / depth, (far * near) / depth};
+  const detail::Quotients q = detail::divide2(far, depth, far * near, depth);
+  return {q.first, q.second};
 }
 
 // Rows (x_scale, 0, x_shift, 0), (0, y_scale, y_shift, 0),
 // (0, 0, depth.scale, depth.offset), (0, 0, -1, 0).
-PGL4 perspectiveMatrix(double x_scale, double y_scale, double x_shift, double y_shift,
-                       DepthRow depth) noexcept {
-  PGL4 result = PGL4::init({x_scale, 0.0, 0.0, 0.0, 0.0, y_scale, 0.0, 0.0, x_shift, y_shift,
-                            depth.scale, -1.0, 0.0, 0.0, depth.offset, 0.0});
-  detail::canonicalizeNaNs(result.data);
-  return result;
+[[gnu::always_inline]] inline PGL4 perspectiveMatrix(double x_scale, double y_scale, double x_shift,
+                                                     double y_shift, DepthRow depth) noexcept {
+  double z_scale = depth.scale, z_shift = depth.offset;
+  detail::canonicalize(x_scale, y_scale, x_shift, y_shift, z_scale, z_shift);
+  return PGL4::init({x_scale, 0.0, 0.0, 0.0, 0.0, y_scale, 0.0, 0.0, x_shift, y_shift, z_scale,
+                     -1.0, 0.0, 0.0, z_shift, 0.0});
 }
 
 template <DepthRow (*depth_row)(double, double)>
@@ -78,8 +80,10 @@ PGL4 frustum(double left, double right, double bottom, double top, double near,
   const double width = right - left;
   const double height = top - bottom;
   const double near2 = 2.0 * near;
-  return perspectiveMatrix(near2 / width, near2 / height, (right + left) / width,
-                           (top + bottom) / height, depth_row(near, far));
+  const detail::Quotients scale = detail::divide2(near2, width, near2, height);
+  const detail::Quotients shift = detail::divide2(right + left, width, top + bottom, height);
+  return perspectiveMatrix(scale.first, scale.second, shift.first, shift.second,
+                           depth_row(near, far));
 }
 
 PGL4 orthographic(double left, double right, double bottom, double top, double near, double far,
@@ -93,16 +97,16 @@ PGL4 orthographic(double left, double right, double bottom, double top, double n
   const double depth = near - far;
   // Rows (-2 / width, 0, 0, (right + left) / width) and so on, with width =
   // left - right: glm's -(right + left) / (right - left), the same bits.
-  const double x_scale = -2.0 / width;
-  const double y_scale = -2.0 / height;
-  const double x_shift = (right + left) / width;
-  const double y_shift = (top + bottom) / height;
-  const double z_scale = zero_to_one ? 1.0 / depth : 2.0 / depth;
-  const double z_shift = zero_to_one ? near / depth : (far + near) / depth;
-  PGL4 result = PGL4::init({x_scale, 0.0, 0.0, 0.0, 0.0, y_scale, 0.0, 0.0, 0.0, 0.0, z_scale, 0.0,
-                            x_shift, y_shift, z_shift, 1.0});
-  detail::canonicalizeNaNs(result.data);
-  return result;
+  const detail::Quotients scale = detail::divide2(-2.0, width, -2.0, height);
+  const detail::Quotients shift = detail::divide2(right + left, width, top + bottom, height);
+  const detail::Quotients z = zero_to_one ? detail::divide2(1.0, depth, near, depth)
+                                          : detail::divide2(2.0, depth, far + near, depth);
+  double x_scale = scale.first, y_scale = scale.second;
+  double x_shift = shift.first, y_shift = shift.second;
+  double z_scale = z.first, z_shift = z.second;
+  detail::canonicalize(x_scale, y_scale, z_scale, x_shift, y_shift, z_shift);
+  return PGL4::init({x_scale, 0.0, 0.0, 0.0, 0.0, y_scale, 0.0, 0.0, 0.0, 0.0, z_scale, 0.0,
+                     x_shift, y_shift, z_shift, 1.0});
 }
 
 }  // namespace

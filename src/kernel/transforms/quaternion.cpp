@@ -38,7 +38,9 @@ double squaredNorm(QuaternionWXYZ q) noexcept {
 // Each component divided by the norm; q must be finite, of norm at least
 // 1e-15 once scaled by withoutOverflow.
 QuaternionWXYZ divided(QuaternionWXYZ q, double norm) noexcept {
-  return {q.w / norm, q.x / norm, q.y / norm, q.z / norm};
+  const detail::Quotients wx = detail::divide2(q.w, norm, q.x, norm);
+  const detail::Quotients yz = detail::divide2(q.y, norm, q.z, norm);
+  return {wx.first, wx.second, yz.first, yz.second};
 }
 
 // The zero of either sign as +0.
@@ -57,36 +59,30 @@ QuaternionWXYZ quaternionFromRotation(const PGL4& m) noexcept {
   const double m00 = b[0], m10 = b[1], m20 = b[2];
   const double m01 = b[3], m11 = b[4], m21 = b[5];
   const double m02 = b[6], m12 = b[7], m22 = b[8];
-  if (!detail::allFinite({m00, m10, m20, m01, m11, m21, m02, m12, m22})) [[unlikely]] {
-    return nanQuaternion();
-  }
+  // (Every branch below reads all nine elements, so a NaN or an infinity
+  // among them makes q non-finite, which the test at the end catches.)
   // Shepperd's method: of 4w^2 = 1 + tr, 4x^2 = 1 + m00 - m11 - m22, ... the
-  // largest (it is at least 1, since the four add up to 4) is taken as the
-  // square root, and the other three components come from sums and
-  // differences of off-diagonal elements divided by it: no cancellation in
-  // the root, and no division by a small number. tr >= m_ii, compared in
-  // the order w, x, y, z, is the same choice as the largest of the four.
+  // largest (at least 1, since the four add up to 4) is kept, and the other
+  // components come from sums and differences of off-diagonal elements: for
+  // the w branch, 4w (w, x, y, z) = (4w^2, m21 - m12, m02 - m20, m10 - m01),
+  // and likewise for the others. No cancellation in the kept square, and the
+  // common factor 4w (or 4x, ...) goes with the one normalisation at the
+  // end, which a block that is not exactly a rotation needs anyway. tr >=
+  // m_ii, compared in the order w, x, y, z, is the same choice as the
+  // largest of the four squares.
   const double trace = (m00 + m11) + m22;
   QuaternionWXYZ q{};
   if (trace >= m00 && trace >= m11 && trace >= m22) {
-    const double r = std::sqrt(1.0 + trace);
-    const double f = 0.5 / r;
-    q = {0.5 * r, (m21 - m12) * f, (m02 - m20) * f, (m10 - m01) * f};
+    q = {1.0 + trace, m21 - m12, m02 - m20, m10 - m01};
   } else if (m00 >= m11 && m00 >= m22) {
-    const double r = std::sqrt(((1.0 + m00) - m11) - m22);
-    const double f = 0.5 / r;
-    q = {(m21 - m12) * f, 0.5 * r, (m01 + m10) * f, (m02 + m20) * f};
+    q = {m21 - m12, ((1.0 + m00) - m11) - m22, m01 + m10, m02 + m20};
   } else if (m11 >= m22) {
-    const double r = std::sqrt(((1.0 - m00) + m11) - m22);
-    const double f = 0.5 / r;
-    q = {(m02 - m20) * f, (m01 + m10) * f, 0.5 * r, (m12 + m21) * f};
+    q = {m02 - m20, m01 + m10, ((1.0 - m00) + m11) - m22, m12 + m21};
   } else {
-    const double r = std::sqrt(((1.0 - m00) - m11) + m22);
-    const double f = 0.5 / r;
-    q = {(m10 - m01) * f, (m02 + m20) * f, (m12 + m21) * f, 0.5 * r};
+    q = {m10 - m01, m02 + m20, m12 + m21, ((1.0 - m00) - m11) + m22};
   }
-  // Normalised, for blocks that are rotations only up to rounding (or not
-  // at all).
+  // Any multiple of q will do: scaled down when its squares would overflow.
+  q = withoutOverflow(q);
   q = divided(q, std::sqrt(squaredNorm(q)));
   // q and -q are the same rotation: w >= 0, and when w is 0 the first
   // non-zero component positive.

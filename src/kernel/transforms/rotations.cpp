@@ -1,5 +1,4 @@
 // Rotations about the x and y axes and about any axis through the origin.
-#include <algorithm>
 #include <cmath>
 
 #include "kernel/transforms/transform_parts.hpp"
@@ -10,37 +9,36 @@ namespace quarn_kernel {
 
 PGL4 pglRotateX(double angle) noexcept {
   const cr::SinCos sc = cr::sincos(angle);
-  const double c = sc.cos;
-  const double s = sc.sin;
-  PGL4 result =
-      PGL4::init({1.0, 0.0, 0.0, 0.0, 0.0, c, s, 0.0, 0.0, -s, c, 0.0, 0.0, 0.0, 0.0, 1.0});
-  detail::canonicalizeNaNs(result.data);
-  return result;
+  // Negating flips a NaN's sign too: -s is made canonical on its own.
+  double c = sc.cos, s = sc.sin, minus_s = -sc.sin;
+  detail::canonicalize(c, s, minus_s);
+  return PGL4::init({1.0, 0.0, 0.0, 0.0, 0.0, c, s, 0.0, 0.0, minus_s, c, 0.0, 0.0, 0.0, 0.0, 1.0});
 }
 
 PGL4 pglRotateY(double angle) noexcept {
   const cr::SinCos sc = cr::sincos(angle);
-  const double c = sc.cos;
-  const double s = sc.sin;
-  PGL4 result =
-      PGL4::init({c, 0.0, -s, 0.0, 0.0, 1.0, 0.0, 0.0, s, 0.0, c, 0.0, 0.0, 0.0, 0.0, 1.0});
-  detail::canonicalizeNaNs(result.data);
-  return result;
+  double c = sc.cos, s = sc.sin, minus_s = -sc.sin;
+  detail::canonicalize(c, s, minus_s);
+  return PGL4::init({c, 0.0, minus_s, 0.0, 0.0, 1.0, 0.0, 0.0, s, 0.0, c, 0.0, 0.0, 0.0, 0.0, 1.0});
 }
 
 PGL4 pglRotateAxis(double ax, double ay, double az, double angle) noexcept {
-  if (!detail::allFinite({ax, ay, az, angle})) [[unlikely]] {
-    return detail::nanRotation();
-  }
-  if (std::max({std::fabs(ax), std::fabs(ay), std::fabs(az)}) > detail::huge_component)
-      [[unlikely]] {
+  double length = std::sqrt((ax * ax + ay * ay) + az * az);
+  // One test on the common path: NaN, overflow and short axes all fail it.
+  // (A NaN or infinite angle needs none: its sine and cosine are NaN, and
+  // so is every element of the block.)
+  if (!(length >= detail::zero_length && length <= detail::largest)) [[unlikely]] {
+    if (!detail::allFinite({ax, ay, az, angle})) {
+      return detail::nanRotation();
+    }
+    if (length < detail::zero_length) {
+      return PGL4::identity();
+    }
+    // A finite axis whose squares overflow.
     ax = ax * detail::huge_scale;
     ay = ay * detail::huge_scale;
     az = az * detail::huge_scale;
-  }
-  const double length = std::sqrt((ax * ax + ay * ay) + az * az);
-  if (length < detail::zero_length) {
-    return PGL4::identity();
+    length = std::sqrt((ax * ax + ay * ay) + az * az);
   }
   // The unit quaternion (cos(angle/2), sin(angle/2) * axis / length), whose
   // rotation block needs no 1 - cos(angle): that difference would lose the

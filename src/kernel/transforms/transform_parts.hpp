@@ -3,10 +3,12 @@
 // whose squares would overflow, and the matrix of canonical NaNs.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <initializer_list>
+#include <limits>
 
 #include "quarn/kernel/canonical_nan.hpp"
 #include "quarn/kernel/pgl4.hpp"
@@ -16,10 +18,12 @@ namespace quarn_kernel::detail {
 // A norm, length or divisor of smaller magnitude counts as zero.
 inline constexpr double zero_length = 1e-15;
 
-// Components above this magnitude are scaled by 2^-600 (exactly) before
-// their squares are summed, which would otherwise overflow.
+// Vectors whose sum of squares overflows are scaled by 2^-600 (exactly)
+// and the sum formed again; huge_component is the test of the functions
+// that scale before summing.
 inline constexpr double huge_component = 0x1p500;
 inline constexpr double huge_scale = 0x1p-600;
+inline constexpr double largest = std::numeric_limits<double>::max();
 
 [[nodiscard]] inline bool allFinite(std::initializer_list<double> values) noexcept {
   bool finite = true;
@@ -27,6 +31,32 @@ inline constexpr double huge_scale = 0x1p-600;
     finite = finite && std::isfinite(v);
   }
   return finite;
+}
+
+// Every NaN among the values replaced by the canonical one, in place. The
+// values are tested while they are still scalars in registers: a test on
+// the stored matrix (canonicalizeNaNs) or on an array would reload narrow
+// stores as wide vectors, and the failed store-to-load forwarding would
+// cost more than the builder itself.
+template <typename... Values>
+[[gnu::always_inline]] inline void canonicalize(Values&... v) noexcept {
+  if (rarely(((v != v) | ...))) {
+    ((v = canonicalNaN(v)), ...);
+  }
+}
+
+// a / b and c / d in one two-lane division: each lane the correctly rounded
+// IEEE quotient, the same bits as two scalar divisions, at the cost of one
+// where the processor divides two doubles at once.
+struct Quotients {
+  double first;
+  double second;
+};
+
+[[gnu::always_inline]] inline Quotients divide2(double a, double b, double c, double d) noexcept {
+  typedef double F64x2 __attribute__((vector_size(16)));
+  const F64x2 q = F64x2{a, c} / F64x2{b, d};
+  return {q[0], q[1]};
 }
 
 // The matrix whose 16 elements are the canonical NaN.
@@ -75,24 +105,26 @@ inline constexpr double huge_scale = 0x1p-600;
 // The rotation block of the quaternion (w, x, y, z) normalised, in storage
 // order: canonical NaNs when a component is NaN or infinite, the identity
 // when |q|^2 = ((w*w + x*x) + y*y) + z*z is below 1e-30, and otherwise
-// quaternionBlock(w, x, y, z, 2 / |q|^2), after scaling q by 2^-600 when a
-// component is above 2^500 in magnitude.
+// quaternionBlock(w, x, y, z, 2 / |q|^2), after scaling q by 2^-600 when
+// |q|^2 overflows.
 [[nodiscard]] inline std::array<double, 9> rotationBlock(double w, double x, double y,
                                                          double z) noexcept {
-  if (!allFinite({w, x, y, z})) [[unlikely]] {
-    const double nan = bitCast<double>(canonical_nan_bits);
-    return {nan, nan, nan, nan, nan, nan, nan, nan, nan};
-  }
-  if (std::fmax(std::fmax(std::fabs(w), std::fabs(x)), std::fmax(std::fabs(y), std::fabs(z))) >
-      huge_component) [[unlikely]] {
+  double norm2 = ((w * w + x * x) + y * y) + z * z;
+  // One test on the common path: NaN, overflow and tiny norms all fail it.
+  if (!(norm2 >= zero_length * zero_length && norm2 <= largest)) [[unlikely]] {
+    if (!allFinite({w, x, y, z})) {
+      const double nan = bitCast<double>(canonical_nan_bits);
+      return {nan, nan, nan, nan, nan, nan, nan, nan, nan};
+    }
+    if (norm2 < zero_length * zero_length) {
+      return {1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
+    }
+    // Finite components whose squares overflow.
     w = w * huge_scale;
     x = x * huge_scale;
     y = y * huge_scale;
     z = z * huge_scale;
-  }
-  const double norm2 = ((w * w + x * x) + y * y) + z * z;
-  if (norm2 < zero_length * zero_length) {
-    return {1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
+    norm2 = ((w * w + x * x) + y * y) + z * z;
   }
   // 2 / |q|^2 scales the products so that q need not be normalised first.
   return quaternionBlock(w, x, y, z, 2.0 / norm2);
@@ -100,11 +132,11 @@ inline constexpr double huge_scale = 0x1p-600;
 
 // The 4x4 matrix with the 3x3 block b (storage order), zero translation and
 // row 3 = (0, 0, 0, 1).
-[[nodiscard]] inline PGL4 fromBlock(const std::array<double, 9>& b) noexcept {
-  PGL4 result = PGL4::init(
-      {b[0], b[1], b[2], 0.0, b[3], b[4], b[5], 0.0, b[6], b[7], b[8], 0.0, 0.0, 0.0, 0.0, 1.0});
-  canonicalizeNaNs(result.data);
-  return result;
+[[nodiscard]] inline PGL4 fromBlock(const std::array<double, 9>& block) noexcept {
+  double b0 = block[0], b1 = block[1], b2 = block[2], b3 = block[3], b4 = block[4];
+  double b5 = block[5], b6 = block[6], b7 = block[7], b8 = block[8];
+  canonicalize(b0, b1, b2, b3, b4, b5, b6, b7, b8);
+  return PGL4::init({b0, b1, b2, 0.0, b3, b4, b5, 0.0, b6, b7, b8, 0.0, 0.0, 0.0, 0.0, 1.0});
 }
 
 // Element (row, col) of the upper-left block of m, for the formulas that

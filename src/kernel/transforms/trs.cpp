@@ -29,10 +29,11 @@ PGL4 pglCompose(double tx, double ty, double tz, QuaternionWXYZ rotation, double
   const std::array<double, 9> r =
       detail::rotationBlock(rotation.w, rotation.x, rotation.y, rotation.z);
   // Column j of the block is column j of the rotation times the j-th scale.
-  PGL4 result = PGL4::init({r[0] * sx, r[1] * sx, r[2] * sx, 0.0, r[3] * sy, r[4] * sy, r[5] * sy,
-                            0.0, r[6] * sz, r[7] * sz, r[8] * sz, 0.0, tx, ty, tz, 1.0});
-  detail::canonicalizeNaNs(result.data);
-  return result;
+  double m00 = r[0] * sx, m10 = r[1] * sx, m20 = r[2] * sx;
+  double m01 = r[3] * sy, m11 = r[4] * sy, m21 = r[5] * sy;
+  double m02 = r[6] * sz, m12 = r[7] * sz, m22 = r[8] * sz;
+  detail::canonicalize(m00, m10, m20, m01, m11, m21, m02, m12, m22, tx, ty, tz);
+  return PGL4::init({m00, m10, m20, 0.0, m01, m11, m21, 0.0, m02, m12, m22, 0.0, tx, ty, tz, 1.0});
 }
 
 TrsDecomposition decomposeAffine(const PGL4& m) noexcept {
