@@ -86,12 +86,14 @@ QuaternionWXYZ quaternionFromRotation(const PGL4& m) noexcept {
   q = divided(q, std::sqrt(squaredNorm(q)));
   // q and -q are the same rotation: w >= 0, and when w is 0 the first
   // non-zero component positive.
+  // (Bitwise and and or, and a product with +-1 rather than a branch: the
+  // sign of w in the x, y and z branches is that of the data, and a
+  // mispredicted branch would cost more than the four products.)
   const bool negate =
-      q.w < 0.0 ||
-      (q.w == 0.0 && (q.x < 0.0 || (q.x == 0.0 && (q.y < 0.0 || (q.y == 0.0 && q.z < 0.0)))));
-  if (negate) {
-    q = {-q.w, -q.x, -q.y, -q.z};
-  }
+      (q.w < 0.0) | ((q.w == 0.0) &
+                     ((q.x < 0.0) | ((q.x == 0.0) & ((q.y < 0.0) | ((q.y == 0.0) & (q.z < 0.0))))));
+  const double sign = negate ? -1.0 : 1.0;
+  q = {q.w * sign, q.x * sign, q.y * sign, q.z * sign};
   q = {positiveZero(q.w), positiveZero(q.x), positiveZero(q.y), positiveZero(q.z)};
   if (!finite(q)) [[unlikely]] {
     return nanQuaternion();
