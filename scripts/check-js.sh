@@ -2,7 +2,8 @@
 # The JavaScript package in node and in TypeScript: installs the packed
 # package into an empty npm project (scripts/prepare-js-project.sh), runs the
 # package's tests there with node's test runner against the installed
-# package (js/test; the digest test compares with the native quarn-digest),
+# package (js/test; the digest test compares with the native quarn-digest,
+# the builders' test with the native library through the reference tool),
 # and has tsc --noEmit --strict check a small TypeScript user against the
 # installed declarations; runs the README's JavaScript example there too.
 # The browser is scripts/check-web.sh's part.
@@ -12,6 +13,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 project=$root/build/js/project
 
 "$root/scripts/prepare-js-project.sh"
+# The native library's own results, which the builders' test asks for: the
+# Python tests' reference tool, linked with the native library that
+# prepare-js-project.sh built for quarn-digest.
+g++ -std=c++20 -O2 -ffp-contract=off -I"$root/include" "$root/tests/python/reference_tool.cpp" \
+  "$root/build/web-native/src/libquarn.a" -o "$root/build/js/native-reference"
 command -v tsc >/dev/null || "$root/scripts/install-missing.sh" node-typescript
 
 mkdir -p "$project/test"
@@ -19,7 +25,8 @@ cp "$root"/js/test/*.mjs "$project/test/"
 cp "$root/js/test/typescript/user.mts" "$project/"
 cd "$project"
 echo "js: node $(node --version), the package's tests"
-QUARN_NATIVE_DIGEST=$root/build/js/native-digest.txt node --test test/
+QUARN_NATIVE_DIGEST=$root/build/js/native-digest.txt \
+  QUARN_NATIVE_REFERENCE=$root/build/js/native-reference node --test test/
 echo "js: the README's example"
 awk '/^## JavaScript and TypeScript/ { section = 1 }
      section && /^```js$/ { code = 1; next }

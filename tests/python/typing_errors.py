@@ -20,6 +20,7 @@ count: int = m.inverse_report(0.0, 10).residual  # error
 name: str = quarn.w_from_distance(1.0, 2.0)  # error
 quarn.PlanetScale(radius=1.0)  # error
 quarn.dask.apply(m, "cloud")  # error
+quarn.from_euler("xyz", [0.1, 0.2, 0.3])  # error
 quarn.HomVec4.from_cartesian([1.0, 2.0, 3.0]).norm().real
 m.get(0, 0) + quarn.R_ETERIA_M
 quarn.orient(p, p, p)  # error
