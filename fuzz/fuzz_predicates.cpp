@@ -1,8 +1,9 @@
 // Fuzzes the exact predicates against GMP's exact arithmetic
 // (support/rational_oracle.hpp): orient, detSign on the matrix and on its
-// transpose, side both ways, samePoint, and the batch forms on every path
-// the processor supports, each compared with the rational answer, under the
-// rounding direction the input chooses.
+// transpose, side both ways, samePoint, insphere, and the batch forms on
+// every path the processor supports, each compared with the rational
+// answer, and the perturbed orient and insphere against the exact expansion
+// of the perturbation, under the rounding direction the input chooses.
 //
 // Input: one byte that chooses the rounding direction and how the four
 // points are made (free coordinates, a shared weight, a fourth point that
@@ -135,8 +136,32 @@ class Numbers {
   double last_ = 1.0;
 };
 
-// Four points as the input describes them.
-void makePoints(Numbers& in, std::uint8_t how, HomVec4 p[4]) {
+// Five points as the input describes them: four, then a fifth.
+void makePoints(Numbers& in, std::uint8_t how, HomVec4 p[5]);
+
+// The fifth point: free, one of the others (with one coordinate moved), or,
+// with one weight, the fourth reflected through the centre of the others'
+// box, exactly on the sphere when that is a cube's corner.
+void makeFifth(Numbers& in, HomVec4 p[5]) {
+  switch (in.byte() % 3) {
+    case 0:
+      p[4] = in.point();
+      return;
+    case 1:
+      p[4] = p[in.byte() % 4];
+      if ((in.byte() & 1U) != 0) {
+        p[4].y = in.next();
+      }
+      return;
+    default:
+      p[4] = {(p[0].x + p[1].x) - p[3].x, (p[0].y + p[2].y) - p[3].y, (p[1].z + p[2].z) - p[3].z,
+              p[0].w};
+      return;
+  }
+}
+
+// The first four points as the input describes them.
+void makeFour(Numbers& in, std::uint8_t how, HomVec4 p[4]) {
   for (int i = 0; i < 3; ++i) {
     p[i] = in.point();
   }
@@ -178,7 +203,38 @@ void makePoints(Numbers& in, std::uint8_t how, HomVec4 p[4]) {
   }
 }
 
-void checkAll(const HomVec4 p[4]) {
+void makePoints(Numbers& in, std::uint8_t how, HomVec4 p[5]) {
+  makeFour(in, how, p);
+  makeFifth(in, p);
+}
+
+void checkInsphere(const HomVec4 p[5]) {
+  const HomVec4 &a = p[0], &b = p[1], &c = p[2], &d = p[3], &e = p[4];
+  const Sign s = quarn_test::oracleInsphere(a, b, c, d, e);
+  require(exact::insphere(a, b, c, d, e), s, "insphere", {a, b, c, d, e});
+  require(exact::insphere(a, b, c, e, d), opposite(s), "insphere with d, e swapped",
+          {a, b, c, d, e});
+  const std::vector<HomVec4> va{a, b, a}, vb{b, a, b}, vc{c, c, c}, vd{d, d, d}, ve{e, e, e};
+  std::vector<Sign> out(3);
+  exact::insphere(va, vb, vc, vd, ve, out);
+  require(out[0], s, "batch insphere", {a, b, c, d, e});
+  require(out[1], opposite(s), "batch insphere", {b, a, c, d, e});
+  // The perturbed forms, on the points and on copies of the points with
+  // coordinates cut to small integers (degenerate nearly always).
+  HomVec4 q[5];
+  for (int i = 0; i < 5; ++i) {
+    auto cut = [](double v) { return std::isfinite(v) ? std::fmod(std::trunc(v), 3.0) : v; };
+    q[i] = {cut(p[i].x), cut(p[i].y), cut(p[i].z), p[i].w == 0 ? 0.0 : 1.0};
+  }
+  for (const HomVec4* r : {p, static_cast<const HomVec4*>(q)}) {
+    require(exact::orientPerturbed(r[0], r[1], r[2], r[3]), quarn_test::oraclePerturbed(r, 4),
+            "orientPerturbed", {r[0], r[1], r[2], r[3]});
+    require(exact::inspherePerturbed(r[0], r[1], r[2], r[3], r[4]),
+            quarn_test::oraclePerturbed(r, 5), "inspherePerturbed", {r[0], r[1], r[2], r[3], r[4]});
+  }
+}
+
+void checkAll(const HomVec4 p[5]) {
   const HomVec4 &a = p[0], &b = p[1], &c = p[2], &d = p[3];
   const Sign o = quarn_test::oracleOrient(a, b, c, d);
   require(exact::orient(a, b, c, d), o, "orient", {a, b, c, d});
@@ -232,10 +288,11 @@ void checkAll(const HomVec4 p[4]) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Numbers in{data, size};
   const std::uint8_t choice = in.byte();
-  HomVec4 p[4];
+  HomVec4 p[5];
   makePoints(in, static_cast<std::uint8_t>(choice >> 2U), p);
   const quarn_test::RoundingDirection rounding{
       quarn_test::rounding_directions[choice % 4].direction};
   checkAll(p);
+  checkInsphere(p);
   return 0;
 }

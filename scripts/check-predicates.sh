@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Compares the exact predicates (orient, detSign, side, samePoint and the
-# batch forms) with GMP's exact arithmetic on COUNT random cases each
+# Compares the exact predicates (orient, insphere, detSign, side, samePoint
+# and the batch forms) with GMP's exact arithmetic on COUNT random cases each
 # (default 10^6), concentrated where the floating-point filters cannot
-# decide, under all four rounding directions, in an optimised build, and
-# fails on any wrong answer. Long runs: PREDICATES_COUNT=100000000.
+# decide, and the perturbed orient and insphere with an exact expansion of
+# the perturbation on COUNT/16 and COUNT/64 degenerate cases, under all four
+# rounding directions, in an optimised build, and fails on any wrong answer. Long runs: PREDICATES_COUNT=100000000.
 #   PREDICATES_COUNT=N scripts/check-predicates.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

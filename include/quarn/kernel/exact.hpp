@@ -105,6 +105,10 @@ namespace detail {
 /// @par Fallbacks
 /// Sign::zero when any coordinate is infinite or NaN.
 [[nodiscard]] inline Sign insphere(HomVec4 a, HomVec4 b, HomVec4 c, HomVec4 d, HomVec4 e) noexcept {
+  const detail::Verdict v = detail::insphereAffineFilter(a, b, c, d, e);
+  if (v != detail::Verdict::undecided) [[likely]] {
+    return static_cast<Sign>(v);
+  }
   return detail::insphereGeneral(a, b, c, d, e);
 }
 
@@ -137,11 +141,11 @@ namespace detail {
 ///
 /// A non-zero insphere() is returned unchanged. Where it is zero, the
 /// lifted coordinate x^2 + y^2 + z^2 of each point is moved first (the
-/// point of highest rank by the largest amount), then the others, as
-/// described for orientPerturbed(). For a, b, c, d with orient(a, b, c, d)
-/// != 0 the first step decides: insphere is then the sign of the
-/// perturbed power test, as in a regular triangulation with infinitesimal
-/// weights.
+/// point of lowest rank by the largest amount), then the others, as
+/// described for orientPerturbed(). When a, b, c, d are not coplanar these
+/// first five moves (each weighed by an orient() of four of the points)
+/// decide: the answer is then that of a power test with infinitesimal
+/// weights, as in a regular triangulation.
 /// @param a,b,c,d  the four points of the sphere, any finite coordinates.
 /// @param e        the point tested.
 /// @return         the sign of the perturbed lifted determinant;

@@ -315,9 +315,9 @@ inline constexpr double insphere_high = 0x1p+150;
 [[nodiscard]] inline Verdict insphereAffineFilter(const HomVec4& a, const HomVec4& b,
                                                   const HomVec4& c, const HomVec4& d,
                                                   const HomVec4& e) noexcept {
-  const double sw =
-      ((magnitude(a.w - e.w) + magnitude(b.w - e.w)) + magnitude(c.w - e.w)) + magnitude(d.w - e.w);
-  if (!(sw == 0 && e.w != 0)) {
+  // One weight, finite and not zero (a NaN fails every comparison).
+  if (!(a.w == e.w && b.w == e.w && c.w == e.w && d.w == e.w && e.w != 0 &&
+        magnitude(e.w) <= 0x1.fffffffffffffp+1023)) {
     return Verdict::undecided;
   }
   const double ax = a.x - e.x;

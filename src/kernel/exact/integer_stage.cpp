@@ -13,6 +13,7 @@
 #include "kernel/exact/integer_stage.hpp"
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 #include "kernel/exact/fixed_integers.hpp"
@@ -24,9 +25,25 @@ namespace {
 constexpr int wide_bits = 61;
 constexpr int narrow_bits = 19;
 
+// Integers below 2^19 in magnitude, the usual grid, tested without taking
+// the bits apart: a conversion to an integer truncates, in every rounding
+// direction, and the conversion back is exact. Writes n[i] = v[i].
+bool smallIntegers(const double* v, int count, std::int64_t* n) noexcept {
+  bool all = true;
+  for (int i = 0; i < count; ++i) {
+    const bool small = std::fabs(v[i]) < 0x1p19;  // false for a NaN
+    n[i] = static_cast<std::int64_t>(small ? v[i] : 0.0);
+    all = all && small && static_cast<double>(n[i]) == v[i];
+  }
+  return all;
+}
+
 // Writes v[i] = n[i] 2^E for one E and returns the bits of the largest |n|,
 // or wide_bits + 1 when some v is not finite or the integers would be wider.
 int toGrid(const double* v, int count, std::int64_t* n) noexcept {
+  if (smallIntegers(v, count, n)) {
+    return narrow_bits;
+  }
   std::uint64_t m[16];
   int e[16];
   int lowest = 0;
@@ -46,7 +63,7 @@ int toGrid(const double* v, int count, std::int64_t* n) noexcept {
     }
     if (m[i] != 0) {
       const int low = e[i] + std::countr_zero(m[i]);
-      const int high = e[i] + std::bit_width(m[i]);
+      const int high = e[i] + static_cast<int>(std::bit_width(m[i]));
       lowest = any && lowest < low ? lowest : low;
       highest = any && highest > high ? highest : high;
       any = true;

@@ -6,7 +6,10 @@
 //   quarn-predicates-check [--count=N] [--seed=S] [--threads=T]
 //
 // N cases per predicate (default 10^6), in blocks of 4096; each block runs
-// under one of the four rounding directions in turn. Exit status 0 when
+// under one of the four rounding directions in turn. The perturbed
+// predicates, whose oracle expands a polynomial, see one case in 16
+// (orientPerturbed) and one in 64 (inspherePerturbed), on grid points where
+// nearly every case is degenerate. Exit status 0 when
 // every answer matched, 1 otherwise.
 #include <algorithm>
 #include <atomic>
@@ -14,8 +17,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <quarn/kernel/exact.hpp>
+#include <span>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -63,6 +68,8 @@ void checkBlock(std::uint64_t seed, std::uint64_t index) {
   std::vector<quarn_kernel::PGL4> matrices;
   std::vector<PredicateCases::PlanePoint> planes;
   std::vector<PredicateCases::Pair> pairs;
+  std::vector<HomVec4> sa, sb, sc, sd, se;  // insphere's quintuples
+  std::vector<HomVec4> grid;                // five grid points per perturbed case
   for (std::uint64_t i = 0; i < block; ++i) {
     // Runs of one kind, so that the batch filters see whole vectors of each.
     const PredicateCases::Quad q = (i / 16) % 2 == 0 ? gen.affineQuad() : gen.quad();
@@ -73,6 +80,22 @@ void checkBlock(std::uint64_t seed, std::uint64_t index) {
     matrices.push_back(gen.matrix());
     planes.push_back(gen.planePoint());
     pairs.push_back(gen.pair());
+    const PredicateCases::Quint s5 = gen.quint();
+    sa.push_back(s5.a);
+    sb.push_back(s5.b);
+    sc.push_back(s5.c);
+    sd.push_back(s5.d);
+    se.push_back(s5.e);
+    if (i % 16 == 0) {
+      for (int k = 0; k < 5; ++k) {
+        grid.push_back(gen.gridPoint());
+      }
+    }
+  }
+  std::vector<HomVec4> pair_a, pair_b;
+  for (const auto& pr : pairs) {
+    pair_a.push_back(pr.a);
+    pair_b.push_back(pr.b);
   }
   // Points for the batch side, against the block's first plane.
   std::vector<HomVec4> points;
@@ -86,11 +109,26 @@ void checkBlock(std::uint64_t seed, std::uint64_t index) {
   std::vector<Sign> scalar_det(block);
   std::vector<Sign> scalar_side(block);
   std::vector<std::uint8_t> scalar_same(block);
+  std::vector<Sign> scalar_insphere(block);
+  std::vector<Sign> batch_insphere(block);
+  std::vector<Sign> batch_det(block);
+  const std::unique_ptr<bool[]> batch_same = std::make_unique<bool[]>(block);
+  std::vector<Sign> perturbed_orient(block / 16);
+  std::vector<Sign> perturbed_insphere(block / 16);
   {
     const quarn_test::RoundingDirection rounding{direction};
     exact::orient(a, b, c, d, batch_orient);
     exact::side(planes[0].plane, points, batch_side);
+    exact::insphere(sa, sb, sc, sd, se, batch_insphere);
+    exact::detSign(matrices, batch_det);
+    exact::samePoint(pair_a, pair_b, std::span<bool>{batch_same.get(), block});
+    for (std::uint64_t k = 0; k < block / 16; ++k) {
+      const HomVec4* g = &grid[5 * k];
+      perturbed_orient[k] = exact::orientPerturbed(g[0], g[1], g[2], g[3]);
+      perturbed_insphere[k] = exact::inspherePerturbed(g[0], g[1], g[2], g[3], g[4]);
+    }
     for (std::uint64_t i = 0; i < block; ++i) {
+      scalar_insphere[i] = exact::insphere(sa[i], sb[i], sc[i], sd[i], se[i]);
       scalar_orient[i] = exact::orient(a[i], b[i], c[i], d[i]);
       scalar_det[i] = exact::detSign(matrices[i]);
       scalar_side[i] = exact::side(planes[i].plane, planes[i].point);
@@ -130,6 +168,37 @@ void checkBlock(std::uint64_t seed, std::uint64_t index) {
     const bool same = quarn_test::oracleSamePoint(pairs[i].a, pairs[i].b);
     if ((scalar_same[i] != 0) != same) {
       report("samePoint", name, describe({pairs[i].a, pairs[i].b}), scalar_same[i], same ? 1 : 0);
+    }
+    if (batch_same[i] != same) {
+      report("batch samePoint", name, describe({pairs[i].a, pairs[i].b}), batch_same[i] ? 1 : 0,
+             same ? 1 : 0);
+    }
+    if (batch_det[i] != det) {
+      report("batch detSign", name, describe({}), asInt(batch_det[i]), asInt(det));
+    }
+    const Sign in = quarn_test::oracleInsphere(sa[i], sb[i], sc[i], sd[i], se[i]);
+    if (scalar_insphere[i] != in) {
+      report("insphere", name, describe({sa[i], sb[i], sc[i], sd[i], se[i]}),
+             asInt(scalar_insphere[i]), asInt(in));
+    }
+    if (batch_insphere[i] != in) {
+      report("batch insphere", name, describe({sa[i], sb[i], sc[i], sd[i], se[i]}),
+             asInt(batch_insphere[i]), asInt(in));
+    }
+  }
+  for (std::uint64_t k = 0; k < block / 16; ++k) {
+    const HomVec4* g = &grid[5 * k];
+    const Sign po = quarn_test::oraclePerturbed(g, 4);
+    if (perturbed_orient[k] != po) {
+      report("orientPerturbed", name, describe({g[0], g[1], g[2], g[3]}),
+             asInt(perturbed_orient[k]), asInt(po));
+    }
+    if (k % 4 == 0) {
+      const Sign pi = quarn_test::oraclePerturbed(g, 5);
+      if (perturbed_insphere[k] != pi) {
+        report("inspherePerturbed", name, describe({g[0], g[1], g[2], g[3], g[4]}),
+               asInt(perturbed_insphere[k]), asInt(pi));
+      }
     }
   }
 }
@@ -180,9 +249,12 @@ int main(int argc, char** argv) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf(
-      "predicates: %llu cases each of orient, batch orient, detSign, side, batch side and "
-      "samePoint under four rounding directions, %llu mismatches, %.1f s\n",
+      "predicates: %llu cases each of orient, batch orient, detSign, batch detSign, side, batch "
+      "side, samePoint, batch samePoint, insphere and batch insphere, %llu of orientPerturbed "
+      "and %llu of inspherePerturbed, under four rounding directions, %llu mismatches, %.1f s\n",
       static_cast<unsigned long long>(blocks * block),
+      static_cast<unsigned long long>(blocks * block / 16),
+      static_cast<unsigned long long>(blocks * block / 64),
       static_cast<unsigned long long>(mismatches.load()), seconds);
   return mismatches.load() == 0 ? 0 : 1;
 }
