@@ -14,10 +14,12 @@
 // points in general position, so the same short algorithm is right on any
 // input.
 //
-//   delaunay                          two grids and random points, checked
-//   delaunay --predicates exact|float the same algorithm on quarn's exact
-//                                     (unperturbed) or on plain floating-point
-//                                     predicates, for comparison
+//   delaunay                  the integer grid and 100 random points, checked
+//   delaunay --full           also the grid of step 0.1, and 300 random points
+//   delaunay --predicates exact|float
+//                             the same algorithm on quarn's exact (unperturbed)
+//                             or on plain floating-point predicates, for
+//                             comparison
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -296,9 +298,14 @@ bool run(const char* name, const std::vector<HomVec4>& points, Predicates kind,
 
 int main(int argc, char** argv) {
   Predicates kind = Predicates::perturbed;
-  if (argc == 3 && std::strcmp(argv[1], "--predicates") == 0) {
-    const std::string k = argv[2];
-    kind = k == "exact" ? Predicates::exact : k == "float" ? Predicates::floating : kind;
+  bool full = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--full") == 0) {
+      full = true;
+    } else if (std::strcmp(argv[i], "--predicates") == 0 && i + 1 < argc) {
+      const std::string k = argv[++i];
+      kind = k == "exact" ? Predicates::exact : k == "float" ? Predicates::floating : kind;
+    }
   }
   // The 6 x 6 x 6 grid, in an order that mixes it up: with step 1 exactly
   // degenerate; with step 0.1 (rounded coordinates) nearly so.
@@ -321,12 +328,12 @@ int main(int argc, char** argv) {
     s ^= s << 17;
     return static_cast<double>(s >> 11) * 0x1p-53;
   };
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < (full ? 300 : 100); ++i) {
     const double x = next(), y = next(), z = next();
     random.push_back(HomVec4{x, y, z, 1.0});
   }
   const bool grid_ok = run("6x6x6 integer grid", grid(1.0), kind, 6.0 * 125.0);
-  const bool tenths_ok = run("6x6x6 grid of step 0.1", grid(0.1), kind, 0);
+  const bool tenths_ok = !full || run("6x6x6 grid of step 0.1", grid(0.1), kind, 0);
   const bool random_ok = run("random points", random, kind, 0);
   return grid_ok && tenths_ok && random_ok ? 0 : 1;
 }

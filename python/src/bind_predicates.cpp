@@ -58,6 +58,16 @@ py::array answerArray(std::size_t rows) {
 template <typename Answer, std::size_t K, typename Scalar, typename Batch>
 py::object predicate(const char* op, const std::array<const char*, K>& names,
                      const std::array<py::handle, K>& objects, Scalar scalar, Batch batch) {
+  // HomVec4s only, the common scalar call: straight to the predicate,
+  // without the array machinery (a PointsOrPoint holds a numpy array).
+  const bool all_points = std::all_of(objects.begin(), objects.end(), [](py::handle object) {
+    return py::isinstance<HomVec4>(object);
+  });
+  if (all_points) {
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+      return scalarAnswer(scalar(objects[I].template cast<HomVec4>()...));
+    }(std::make_index_sequence<K>{});
+  }
   std::array<PointsOrPoint, K> args;
   bool all_single = true;
   for (std::size_t k = 0; k < K; ++k) {

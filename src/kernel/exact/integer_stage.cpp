@@ -63,7 +63,7 @@ int toGrid(const double* v, int count, std::int64_t* n) noexcept {
     }
     if (m[i] != 0) {
       const int low = e[i] + std::countr_zero(m[i]);
-      const int high = e[i] + std::bit_width(m[i]);
+      const int high = e[i] + static_cast<int>(std::bit_width(m[i]));
       lowest = any && lowest < low ? lowest : low;
       highest = any && highest > high ? highest : high;
       any = true;

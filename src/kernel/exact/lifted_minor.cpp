@@ -62,8 +62,9 @@ void multiply(Term& t, const FloatParts& p) noexcept {
   t.negative = t.negative != p.negative;
 }
 
-// Calls f(term) for every non-zero term of the minor.
-template <typename F>
+// Calls f(term) for every non-zero term of the minor; with Products false
+// only the term's exponent is formed (the first pass wants no more).
+template <bool Products, typename F>
 void forEachTerm(const FloatParts (*parts)[4], const int* row, const int* column, int k,
                  F&& f) noexcept {
   int perm[lifted_rows];
@@ -93,8 +94,12 @@ void forEachTerm(const FloatParts (*parts)[4], const int* row, const int* column
           zero = true;
           break;
         }
-        multiply(t, a);
-        multiply(t, b);
+        if constexpr (Products) {
+          multiply(t, a);
+          multiply(t, b);
+        } else {
+          t.e += a.e + b.e;
+        }
       }
       if (!zero) {
         f(t);
@@ -134,7 +139,7 @@ Sign liftedMinorSign(const HomVec4* points, unsigned rows, unsigned columns) noe
   bool any = false;
   int lowest = 0;
   int highest = 0;
-  forEachTerm(parts, row, column, k, [&](const Term& t) {
+  forEachTerm<false>(parts, row, column, k, [&](const Term& t) {
     lowest = any && lowest < t.e ? lowest : t.e;
     highest = any && highest > t.e ? highest : t.e;
     any = true;
@@ -143,8 +148,8 @@ Sign liftedMinorSign(const HomVec4* points, unsigned rows, unsigned columns) noe
     return Sign::zero;
   }
   LiftedSum sum{lowest, highest, max_term_limbs};
-  forEachTerm(parts, row, column, k,
-              [&](const Term& t) { sum.add(t.m, t.limbs, t.e, t.negative); });
+  forEachTerm<true>(parts, row, column, k,
+                    [&](const Term& t) { sum.add(t.m, t.limbs, t.e, t.negative); });
   return sum.sign();
 }
 
