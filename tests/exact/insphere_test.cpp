@@ -169,6 +169,16 @@ TEST(Perturbed, NonFiniteCoordinatesGiveZero) {
   EXPECT_EQ(exact::orientPerturbed(a, b, inf, c), Sign::zero);
   EXPECT_EQ(exact::inspherePerturbed(a, b, c, bad, {0, 0, 1, 1}), Sign::zero);
   EXPECT_EQ(exact::insphere(a, b, c, inf, {0, 0, 1, 1}), Sign::zero);
+  // One infinite weight shared by all: the integer stage must not take it
+  // for an ordinary weight.
+  const double w = std::numeric_limits<double>::infinity();
+  for (const double s : {w, -w}) {
+    const HomVec4 p[5] = {{0, 0, 0, s}, {1, 0, 0, s}, {0, 1, 0, s}, {0, 0, 1, s}, {1, 1, 1, s}};
+    EXPECT_EQ(exact::orient(p[0], p[1], p[2], p[3]), Sign::zero);
+    EXPECT_EQ(exact::insphere(p[0], p[1], p[2], p[3], p[4]), Sign::zero);
+    EXPECT_EQ(exact::orientPerturbed(p[0], p[1], p[2], p[3]), Sign::zero);
+    EXPECT_EQ(exact::inspherePerturbed(p[0], p[1], p[2], p[3], p[4]), Sign::zero);
+  }
 }
 
 // The batch forms without a vector filter of their own give the scalar

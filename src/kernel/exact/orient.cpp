@@ -32,7 +32,8 @@ Sign orientOfColumns(const double* m) noexcept {
 }  // namespace
 
 Sign orientGeneral(HomVec4 a, HomVec4 b, HomVec4 c, HomVec4 d) noexcept {
-  if (a.w == d.w && b.w == d.w && c.w == d.w && d.w != 0) {
+  // One weight, finite and not zero (orientOnGrid checks x, y and z).
+  if (a.w == d.w && b.w == d.w && c.w == d.w && d.w != 0 && isFinite(d.w)) {
     if (const std::optional<Sign> s = orientOnGrid(a, b, c, d)) {
       return *s;
     }
