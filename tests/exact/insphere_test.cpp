@@ -1,7 +1,8 @@
 // insphere against the rational oracle under every rounding direction, its
 // sign convention beside orient's, and the perturbed predicates against an
 // exact expansion of the perturbed determinant (support/rational_oracle.hpp)
-// on grid points where nearly every quintuple is degenerate.
+// on grid points where nearly every quintuple is degenerate. Counts sized for
+// the sanitizer builds; scripts/check-predicates.sh runs many more.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -34,7 +35,7 @@ HomVec4 scaled(HomVec4 p, double k) {
 TEST(Insphere, MatchesTheOracleInEveryRoundingDirection) {
   PredicateCases gen{21};
   std::vector<PredicateCases::Quint> cases;
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < 1500; ++i) {
     cases.push_back(gen.quint());
   }
   for (const auto& [direction, name] : quarn_test::rounding_directions) {
@@ -119,7 +120,7 @@ bool anyRepeated(const HomVec4* p, int n) {
 
 TEST(Perturbed, OrientMatchesTheSymbolicOracle) {
   PredicateCases gen{22};
-  for (int i = 0; i < 1500; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     const std::array<HomVec4, 4> p{gen.gridPoint(), gen.gridPoint(), gen.gridPoint(),
                                    gen.gridPoint()};
     const Sign expected = quarn_test::oraclePerturbed(p.data(), 4);
@@ -140,7 +141,7 @@ TEST(Perturbed, OrientMatchesTheSymbolicOracle) {
 
 TEST(Perturbed, InsphereMatchesTheSymbolicOracle) {
   PredicateCases gen{23};
-  for (int i = 0; i < 600; ++i) {
+  for (int i = 0; i < 300; ++i) {
     const std::array<HomVec4, 5> p{gen.gridPoint(), gen.gridPoint(), gen.gridPoint(),
                                    gen.gridPoint(), gen.gridPoint()};
     const Sign expected = quarn_test::oraclePerturbed(p.data(), 5);
