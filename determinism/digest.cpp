@@ -259,6 +259,32 @@ void forQuadruples(const std::vector<HomVec4>& list, F f) {
   }
 }
 
+// Runs `f` on quintuples of points: five of the list; the same with the last
+// a copy of the first; ordinary points on a sphere with integer coordinates
+// (the unit cube's corners, scaled by a coordinate of the list and moved by
+// another), exactly cospherical; and the first four of those with a fifth
+// from the list.
+template <typename F>
+void forQuintuples(const std::vector<HomVec4>& list, F f) {
+  const std::size_t n = list.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const HomVec4 a = list[i];
+    const HomVec4 b = list[(i * 7 + 1) % n];
+    const HomVec4 c = list[(i * 13 + 2) % n];
+    const HomVec4 e = list[(i * 31 + 3) % n];
+    const HomVec4 g = list[(i * 37 + 5) % n];
+    f(a, b, c, e, g);
+    f(a, b, c, e, a);
+    const double s = static_cast<double>(i % 7 + 1);
+    const double t = static_cast<double>(i % 5) - 2.0;
+    const auto corner = [&](double x, double y, double z) {
+      return HomVec4{s * x + t, s * y - t, s * z + 2 * t, 1.0};
+    };
+    f(corner(0, 0, 0), corner(1, 0, 0), corner(0, 1, 0), corner(0, 0, 1), corner(1, 1, 1));
+    f(corner(0, 0, 0), corner(1, 0, 0), corner(0, 1, 0), corner(0, 0, 1), {g.x, g.y, g.z, 1.0});
+  }
+}
+
 const std::vector<std::pair<std::string_view, Operation>>& operations() {
   static const std::vector<std::pair<std::string_view, Operation>> ops{
       {"HomVec4.fromCartesian",
@@ -537,6 +563,38 @@ const std::vector<std::pair<std::string_view, Operation>>& operations() {
          for (const exact::Sign s : out) {
            d.add(s);
          }
+       }},
+      {"exact.insphere",
+       [](Digest& d, const Inputs& in) {
+         forQuintuples(in.points, [&](HomVec4 a, HomVec4 b, HomVec4 c, HomVec4 e, HomVec4 f) {
+           d.add(exact::insphere(a, b, c, e, f));
+         });
+         std::vector<HomVec4> a, b, c, e, f;
+         forQuintuples(in.points, [&](HomVec4 p, HomVec4 q, HomVec4 r, HomVec4 s, HomVec4 t) {
+           a.push_back(p);
+           b.push_back(q);
+           c.push_back(r);
+           e.push_back(s);
+           f.push_back(t);
+         });
+         std::vector<exact::Sign> out(a.size());
+         exact::insphere(a, b, c, e, f, out);
+         for (const exact::Sign s : out) {
+           d.add(s);
+         }
+       }},
+      {"exact.orientPerturbed/inspherePerturbed",
+       [](Digest& d, const Inputs& in) {
+         // Every fourth point of the table: the perturbed forms reach the
+         // exact evaluation on every degenerate input.
+         std::vector<HomVec4> some;
+         for (std::size_t i = 0; i < in.points.size(); i += 4) {
+           some.push_back(in.points[i]);
+         }
+         forQuintuples(some, [&](HomVec4 a, HomVec4 b, HomVec4 c, HomVec4 e, HomVec4 f) {
+           d.add(exact::orientPerturbed(a, b, c, e));
+           d.add(exact::inspherePerturbed(a, b, c, e, f));
+         });
        }},
       {"pglRotateX/pglRotateY/pglRotateAxis",
        [](Digest& d, const Inputs& in) {
