@@ -66,7 +66,8 @@ py::object predicate(const char* op, const std::array<const char*, K>& names,
   if (all_points) {
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
       return scalarAnswer(scalar(objects[I].template cast<HomVec4>()...));
-    }(std::make_index_sequence<K>{});
+    }
+    (std::make_index_sequence<K>{});
   }
   std::array<PointsOrPoint, K> args;
   bool all_single = true;
