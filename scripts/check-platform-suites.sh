@@ -3,8 +3,9 @@
 # emulator, through CTest (which starts each program, GoogleTest's discovery
 # included, under the toolchain's CMAKE_CROSSCOMPILING_EMULATOR):
 # - aarch64 Linux and i686 Linux (SSE2), with Debian's cross compilers, under
-#   qemu-user: the kernel and scale suites, the self-check frame's tests, the
-#   fuzz replays that need no MPFR or GMP, the refusal of flush-to-zero, and
+#   qemu-user: the kernel and scale suites, on aarch64 the self-check
+#   executable's named checks and catalogue and its frame's tests, the fuzz
+#   replays that need no MPFR or GMP, the refusal of flush-to-zero, and
 #   on i686 the compile tests (its SSE2 flags);
 # - Windows x86-64 with MinGW-w64, under Wine: the kernel and scale suites
 #   (the self-check executable and its frame are POSIX only).
@@ -40,19 +41,19 @@ declare -A packages=([aarch64]="qemu-user g++-aarch64-linux-gnu"
 declare -A programs=(
   [aarch64]="quarn_kernel_tests quarn_scale_tests quarn_frame_tests quarn_frame_fixture
     quarn-fuzz-replay-command_line quarn-fuzz-replay-server_request
-    quarn-fuzz-replay-server_lines quarn-digest quarn_flush_subnormals_preload"
+    quarn-fuzz-replay-server_lines quarn-digest quarn_flush_subnormals_preload quarn-selfcheck"
   [i686]="quarn_kernel_tests quarn_scale_tests quarn-fuzz-replay-command_line
     quarn-fuzz-replay-server_request quarn-fuzz-replay-server_lines quarn-digest
     quarn_flush_subnormals_preload"
   [windows]="quarn_kernel_tests quarn_scale_tests"
 )
 declare -A labels=(
-  [aarch64]='^(quarn_kernel_tests|quarn_scale_tests|quarn_frame_tests)$'
+  [aarch64]='^(quarn_kernel_tests|quarn_scale_tests|quarn_frame_tests|named_check)$'
   [i686]='^(quarn_kernel_tests|quarn_scale_tests)$'
   [windows]='^(quarn_kernel_tests|quarn_scale_tests)$'
 )
 declare -A named_tests=(
-  [aarch64]='^(fuzz\.replay\..*|quarn-digest\.refuses_flushed_subnormals)$'
+  [aarch64]='^(fuzz\.replay\..*|quarn-(digest|selfcheck)\.refuses_flushed_subnormals|quarn-selfcheck\.catalogue_output)$'
   [i686]='^(fuzz\.replay\..*|quarn-digest\.refuses_flushed_subnormals|pglFromHomogeneous\..*|PGL4\.constant_index_out_of_bounds_fails_to_compile|headers\..*)$'
 )
 
