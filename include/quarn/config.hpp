@@ -17,6 +17,9 @@
 // QUARN_LANGUAGE_SUPPORTED, so that in an older mode this #error is the one
 // error quarn's headers give, not the first of a cascade from their C++20
 // code.
+/// @def QUARN_LANGUAGE_SUPPORTED
+/// 1 when the translation unit is compiled as C++20 or newer, else 0 (after
+/// the one error that says quarn requires C++20).
 #if __cplusplus <= 201703L && (!defined(_MSVC_LANG) || _MSVC_LANG <= 201703L)
 #error "quarn requires C++20: compile with -std=c++20 or newer"
 #define QUARN_LANGUAGE_SUPPORTED 0
