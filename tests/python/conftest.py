@@ -4,6 +4,9 @@ comparisons, and inputs that reach every special value and threshold."""
 import os
 import struct
 import subprocess
+import sys
+import threading
+import time
 
 import numpy as np
 import pytest
@@ -159,3 +162,36 @@ def special_points(rng, count):
 @pytest.fixture
 def rng():
     return np.random.default_rng(20240607)
+
+
+def another_thread_runs_during(call):
+    """Whether a Python thread that records timestamps ran in the middle half
+    of call() in one of ten tries: it can only when call() has released the
+    GIL. With a short switch interval, the GIL changes hands around the call
+    within a fraction of a millisecond, far from the middle half of a call
+    that lasts tens of milliseconds."""
+    stamps = []
+    stop = threading.Event()
+
+    def ticker():
+        while not stop.is_set():
+            stamps.append(time.perf_counter())
+
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1e-4)
+    thread = threading.Thread(target=ticker)
+    thread.start()
+    try:
+        for _ in range(10):
+            stamps.clear()
+            start = time.perf_counter()
+            call()
+            end = time.perf_counter()
+            quarter = (end - start) / 4
+            if any(start + quarter < t < end - quarter for t in list(stamps)):
+                return True
+        return False
+    finally:
+        stop.set()
+        thread.join()
+        sys.setswitchinterval(interval)

@@ -2,13 +2,10 @@
 and of the scalar bindings, for every memory layout an array can have, in
 place where allowed, and with the GIL released."""
 
-import sys
-import threading
-import time
 
 import numpy as np
 import pytest
-from conftest import assert_same_bits, special_points
+from conftest import another_thread_runs_during, assert_same_bits, special_points
 
 import quarn
 
@@ -171,36 +168,8 @@ def test_empty_and_single_row_arrays(matrix):
 
 
 def test_the_gil_is_released_while_a_batch_operation_runs(matrix):
-    # A Python thread that records timestamps runs inside the call only when
-    # the call has released the GIL. With a short switch interval, the GIL
-    # changes hands around the call within a fraction of a millisecond, far
-    # from the middle half of a call that lasts tens of milliseconds.
     points = np.random.default_rng(1).normal(size=(1 << 23, 4))
     out = np.empty_like(points)
-    stamps = []
-    stop = threading.Event()
-
-    def ticker():
-        while not stop.is_set():
-            stamps.append(time.perf_counter())
-
-    interval = sys.getswitchinterval()
-    sys.setswitchinterval(1e-4)
-    thread = threading.Thread(target=ticker)
-    thread.start()
-    try:
-        ran_inside = False
-        for _ in range(10):
-            stamps.clear()
-            start = time.perf_counter()
-            quarn.apply(matrix, points, out=out)
-            end = time.perf_counter()
-            quarter = (end - start) / 4
-            ran_inside = any(start + quarter < t < end - quarter for t in list(stamps))
-            if ran_inside:
-                break
-    finally:
-        stop.set()
-        thread.join()
-        sys.setswitchinterval(interval)
-    assert ran_inside, "no Python thread ran while quarn.apply was running"
+    assert another_thread_runs_during(
+        lambda: quarn.apply(matrix, points, out=out)
+    ), "no Python thread ran while quarn.apply was running"

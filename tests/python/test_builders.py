@@ -5,15 +5,12 @@ the conventions are scipy's where scipy has the same function; bad arguments
 raise TypeError or ValueError."""
 
 import math
-import sys
-import threading
-import time
 
 import numpy as np
 import pytest
 
 import quarn
-from conftest import SPECIAL_VALUES, assert_same_bits
+from conftest import SPECIAL_VALUES, another_thread_runs_during, assert_same_bits
 
 HALF_PI = math.pi / 2
 # Angles at and beside multiples of pi/2, tiny and huge ones.
@@ -256,37 +253,10 @@ def test_matmul_of_stacks_is_pgl4_mul_pair_by_pair(rng):
 
 
 def test_the_gil_is_released_while_a_stack_is_built():
-    # As for the batch operations (test_batch.py): a Python thread that
-    # records timestamps runs in the middle half of the call only when the
-    # call has released the GIL.
     angles = np.random.default_rng(2).uniform(-4, 4, size=1 << 20)
-    stamps = []
-    stop = threading.Event()
-
-    def ticker():
-        while not stop.is_set():
-            stamps.append(time.perf_counter())
-
-    interval = sys.getswitchinterval()
-    sys.setswitchinterval(1e-4)
-    thread = threading.Thread(target=ticker)
-    thread.start()
-    try:
-        ran_inside = False
-        for _ in range(10):
-            stamps.clear()
-            start = time.perf_counter()
-            quarn.rotate_axis([1.0, 2.0, 3.0], angles)
-            end = time.perf_counter()
-            quarter = (end - start) / 4
-            ran_inside = any(start + quarter < t < end - quarter for t in list(stamps))
-            if ran_inside:
-                break
-    finally:
-        stop.set()
-        thread.join()
-        sys.setswitchinterval(interval)
-    assert ran_inside, "no Python thread ran while quarn.rotate_axis was running"
+    assert another_thread_runs_during(
+        lambda: quarn.rotate_axis([1.0, 2.0, 3.0], angles)
+    ), "no Python thread ran while quarn.rotate_axis was running"
 
 
 def test_conventions_are_scipys():

@@ -4,14 +4,12 @@ points of every magnitude, on exactly and nearly degenerate ones, on
 non-finite values; as scalar calls and over clouds of every layout, with a
 single point broadcast against a cloud; and their errors, numpy's way."""
 
-import sys
-import threading
-import time
 from fractions import Fraction
 from itertools import permutations
 
 import numpy as np
 import pytest
+from conftest import another_thread_runs_during
 
 import quarn
 
@@ -369,34 +367,7 @@ def test_errors_are_numpys_and_name_the_argument(call, error, words):
 
 
 def test_the_gil_is_released_while_a_predicate_runs():
-    # As for the batch operations (test_batch.py): a Python thread that
-    # records timestamps runs in the middle half of the call only when the
-    # call has released the GIL.
     pts = np.random.default_rng(1).normal(size=(4, 1 << 21, 4))
-    stamps = []
-    stop = threading.Event()
-
-    def ticker():
-        while not stop.is_set():
-            stamps.append(time.perf_counter())
-
-    interval = sys.getswitchinterval()
-    sys.setswitchinterval(1e-4)
-    thread = threading.Thread(target=ticker)
-    thread.start()
-    try:
-        ran_inside = False
-        for _ in range(10):
-            stamps.clear()
-            start = time.perf_counter()
-            quarn.orient(*pts)
-            end = time.perf_counter()
-            quarter = (end - start) / 4
-            ran_inside = any(start + quarter < t < end - quarter for t in list(stamps))
-            if ran_inside:
-                break
-    finally:
-        stop.set()
-        thread.join()
-        sys.setswitchinterval(interval)
-    assert ran_inside
+    assert another_thread_runs_during(
+        lambda: quarn.orient(*pts)
+    ), "no Python thread ran while quarn.orient was running"
