@@ -18,6 +18,7 @@
 #include "quarn/kernel/hom_vec4.hpp"
 #include "quarn/kernel/pgl4.hpp"
 #include "support/batch_paths.hpp"
+#include "support/death_tests.hpp"
 #include "support/rounding_direction.hpp"
 #include "support/same_result.hpp"
 
@@ -440,6 +441,7 @@ TEST(Batch, PublicFunctionsUseTheChosenPath) {
 // A caller error that no result can express stops the process with a
 // message that names the operation.
 TEST(BatchDeathTest, LengthsMustMatch) {
+  QUARN_SKIP_DEATH_TEST_UNDER_WINE();
   std::vector<HomVec4> in(3, HomVec4::init(1, 2, 3, 4));
   std::vector<HomVec4> out(2);
   std::vector<std::array<double, 3>> cart(4);
@@ -457,6 +459,7 @@ TEST(BatchDeathTest, LengthsMustMatch) {
 }
 
 TEST(BatchDeathTest, OutputMayNotOverlapInputExceptInPlace) {
+  QUARN_SKIP_DEATH_TEST_UNDER_WINE();
   std::vector<HomVec4> buffer(5, HomVec4::init(1, 2, 3, 4));
   const std::span<HomVec4> all{buffer};
   EXPECT_DEATH(quarn_kernel::apply(PGL4::identity(), all.first(4), all.last(4)),
