@@ -94,8 +94,16 @@ for name in "${targets[@]}"; do
     # One Wine server for the whole run, in the tree's prefix (the toolchain
     # file's): each test then starts in about a second, not several.
     WINEPREFIX=$dir/wine WINEDEBUG=-all /usr/lib/wine/wineserver -p
+    # The first programs of a fresh server, started side by side, now and
+    # then never end: one program first, then the tests one at a time, each
+    # with a shorter limit than the native one.
+    WINEPREFIX=$dir/wine WINEDEBUG=-all timeout 300 /usr/lib/wine/wine64 \
+      "$dir/bin/quarn_scale_tests.exe" --gtest_list_tests >/dev/null 2>&1 || true
+    ctest_options=(-j 1 --timeout 120)
+  else
+    ctest_options=(-j "$jobs")
   fi
-  if ! ctest --test-dir "$dir" --output-on-failure -j "$jobs" --no-tests=error \
+  if ! ctest --test-dir "$dir" --output-on-failure "${ctest_options[@]}" --no-tests=error \
     -L "${labels[$name]}" >"$out/$name-ctest.log" 2>&1; then
     cat "$out/$name-ctest.log" >&2
     echo "platform suites: $name fails" >&2
