@@ -1138,48 +1138,31 @@ export function orient(a, b, c, d, out) {
   return q.quarnOrient(PA, PB, PC, PD);
 }
 
-export function insphere(a, b, c, d, e, out) {
-  const where = "insphere";
-  if (isBatch([a, b, c, d, e])) {
-    return batchPredicate(where, ["a", "b", "c", "d", "e"], [a, b, c, d, e], out, Int8Array,
-                          q.quarnBatchInsphere);
+// A predicate on points: over clouds, its batch form into `out`; on single
+// points, its scalar form, the points copied into the module's slots.
+function pointPredicate(where, points, out, batch, scalar) {
+  const names = ["a", "b", "c", "d", "e"].slice(0, points.length);
+  if (isBatch(points)) {
+    return batchPredicate(where, names, points, out, Int8Array, batch);
   }
   noOut(where, out);
-  putPoint(where, "a", a, PA);
-  putPoint(where, "b", b, PB);
-  putPoint(where, "c", c, PC);
-  putPoint(where, "d", d, PD);
-  putPoint(where, "e", e, PE);
-  return q.quarnInsphere(PA, PB, PC, PD, PE);
+  const slots = [PA, PB, PC, PD, PE].slice(0, points.length);
+  points.forEach((p, i) => putPoint(where, names[i], p, slots[i]));
+  return scalar(...slots);
+}
+
+export function insphere(a, b, c, d, e, out) {
+  return pointPredicate("insphere", [a, b, c, d, e], out, q.quarnBatchInsphere, q.quarnInsphere);
 }
 
 export function orientPerturbed(a, b, c, d, out) {
-  const where = "orientPerturbed";
-  if (isBatch([a, b, c, d])) {
-    return batchPredicate(where, ["a", "b", "c", "d"], [a, b, c, d], out, Int8Array,
-                          q.quarnBatchOrientPerturbed);
-  }
-  noOut(where, out);
-  putPoint(where, "a", a, PA);
-  putPoint(where, "b", b, PB);
-  putPoint(where, "c", c, PC);
-  putPoint(where, "d", d, PD);
-  return q.quarnOrientPerturbed(PA, PB, PC, PD);
+  return pointPredicate("orientPerturbed", [a, b, c, d], out, q.quarnBatchOrientPerturbed,
+                        q.quarnOrientPerturbed);
 }
 
 export function inspherePerturbed(a, b, c, d, e, out) {
-  const where = "inspherePerturbed";
-  if (isBatch([a, b, c, d, e])) {
-    return batchPredicate(where, ["a", "b", "c", "d", "e"], [a, b, c, d, e], out, Int8Array,
-                          q.quarnBatchInspherePerturbed);
-  }
-  noOut(where, out);
-  putPoint(where, "a", a, PA);
-  putPoint(where, "b", b, PB);
-  putPoint(where, "c", c, PC);
-  putPoint(where, "d", d, PD);
-  putPoint(where, "e", e, PE);
-  return q.quarnInspherePerturbed(PA, PB, PC, PD, PE);
+  return pointPredicate("inspherePerturbed", [a, b, c, d, e], out, q.quarnBatchInspherePerturbed,
+                        q.quarnInspherePerturbed);
 }
 
 export function side(plane, point, out) {
