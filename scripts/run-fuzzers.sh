@@ -13,24 +13,55 @@ targets=("$@")
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
-status=0
-for target in "${targets[@]}"; do
-  work=$root/build/fuzz-work/$target
+# libFuzzer runs one process per target; run as many targets at once as there
+# are processors, so the fuzzing time per target stays the same.
+jobs=${FUZZ_JOBS:-$(nproc)}
+
+fuzz_one() {
+  local target=$1 work=$root/build/fuzz-work/$1
   rm -rf "$work" && mkdir -p "$work"
-  echo "fuzz: $target for ${seconds}s"
   if ! "$root/build/fuzz/bin/quarn-fuzz-$target" -max_total_time="$seconds" -timeout=10 \
       -rss_limit_mb=4096 -print_final_stats=1 \
       -artifact_prefix="$root/fuzz/regressions/$target/" \
       "$work" "$root/fuzz/corpus/$target" 2>"$work.log"; then
-    tail -n 40 "$work.log" >&2
-    for crash in "$root/fuzz/regressions/$target"/*; do
-      [ "$(basename "$crash")" = .gitkeep ] && continue
-      echo "fuzz: $target kept $crash:" >&2
-      od -A x -t x1z "$crash" | head -n 20 >&2
-    done
+    {
+      echo "fuzz: $target failed:"
+      tail -n 40 "$work.log"
+      for crash in "$root/fuzz/regressions/$target"/*; do
+        if [ ! -e "$crash" ] || [ "$(basename "$crash")" = .gitkeep ]; then continue; fi
+        echo "fuzz: $target kept $crash:"
+        od -A x -t x1z "$crash" | head -n 20
+      done
+    } >"$work.report"
+    return 1
+  fi
+  grep -E "^(stat::number_of_executed_units|Done)" "$work.log" | sed "s/^/fuzz: $target: /" >"$work.report" || true
+}
+
+declare -A pids=()
+status=0
+report() {
+  local target=$1
+  if ! wait "${pids[$target]}"; then
+    cat "$root/build/fuzz-work/$target.report" >&2
     status=1
   else
-    grep -E '^(stat::number_of_executed_units|Done)' "$work.log" || true
+    cat "$root/build/fuzz-work/$target.report"
   fi
+}
+
+running=()
+for target in "${targets[@]}"; do
+  if [ ${#running[@]} -ge "$jobs" ]; then
+    report "${running[0]}"
+    running=("${running[@]:1}")
+  fi
+  echo "fuzz: $target for ${seconds}s"
+  fuzz_one "$target" &
+  pids[$target]=$!
+  running+=("$target")
+done
+for target in "${running[@]}"; do
+  report "$target"
 done
 exit $status
