@@ -17,7 +17,22 @@ namespace {
 
 using Kind = Request::Kind;
 
+// The decimal digits of n + 1, for a number too large for std::size_t.
+std::string decimalSuccessor(std::string digits) {
+  for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+    if (*it != '9') {
+      ++*it;
+      return digits;
+    }
+    *it = '0';
+  }
+  return '1' + digits;
+}
+
 TEST(FrameServerProtocol, ParsesTheThreeRequestsAndNothingElse) {
+  // The largest check number is std::size_t's, whose width depends on the target.
+  const std::string largest = "run " + std::to_string(SIZE_MAX);
+  const std::string past_largest = "run " + decimalSuccessor(std::to_string(SIZE_MAX));
   struct Case {
     std::string_view line;
     std::size_t checks;
@@ -31,7 +46,7 @@ TEST(FrameServerProtocol, ParsesTheThreeRequestsAndNothingElse) {
       {"run 1", 3, {Kind::run, 1}},
       {"run 3", 3, {Kind::run, 3}},
       {"run 34\r", 34, {Kind::run, 34}},
-      {"run 18446744073709551615", SIZE_MAX, {Kind::run, SIZE_MAX}},
+      {largest, SIZE_MAX, {Kind::run, SIZE_MAX}},
       {"list", 0, {Kind::list, 0}},
       {"", 3, malformed},
       {"\r", 3, malformed},
@@ -60,7 +75,7 @@ TEST(FrameServerProtocol, ParsesTheThreeRequestsAndNothingElse) {
       {"run 1 2", 3, malformed},
       {"run 1x", 3, malformed},
       {"run 0x1", 3, malformed},
-      {"run 18446744073709551616", SIZE_MAX, malformed},  // one past the largest
+      {past_largest, SIZE_MAX, malformed},
       {"run 99999999999999999999999", SIZE_MAX, malformed},
   };
   for (const Case& c : cases) {
