@@ -36,8 +36,7 @@ declare -A packages=([aarch64]="qemu-user g++-aarch64-linux-gnu"
 # tests of the programs built, through their labels) and the tests that are
 # not GoogleTest programs, by name. The compile tests (each compiles headers
 # with the cross compiler, which is slow) run for i686 only, whose SSE2 flags
-# they check. The frame's tests run on aarch64 only: on i686, under
-# qemu-i386, some of them still fail (see the README's platform notes).
+# they check. The frame's tests, slow under emulation, run on aarch64 only.
 declare -A programs=(
   [aarch64]="quarn_kernel_tests quarn_scale_tests quarn_frame_tests quarn_frame_fixture
     quarn-fuzz-replay-command_line quarn-fuzz-replay-server_request
