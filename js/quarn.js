@@ -1171,6 +1171,9 @@ export class Workspace {
     if (!Number.isInteger(length) || length < 0) {
       throw new RangeError(`Workspace.alloc: length ${length} is not a count of numbers`);
     }
+    if (length === 0) {
+      return new Float64Array(this.#memory.f64.buffer, this.#end, 0);
+    }
     const at = Math.ceil(this.#next / 16) * 16;
     if (at + 8 * length > this.#end) {
       throw new RangeError(
