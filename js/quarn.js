@@ -314,22 +314,12 @@ function readFloats(where, name, v) {
 // another sign or payload (x86 forms 0xfff8000000000000). Every kernel reads
 // all of its operands before it writes, so `o` may be `a`, `b` or `d`.
 
-// o = a * b, column-major: element (r, c) is ((((0 + a(r,0) b(0,c)) +
-// a(r,1) b(1,c)) + a(r,2) b(2,c)) + a(r,3) b(3,c)), as PGL4::mul.
-function mulKernel(a, b, o) {
-  const a00 = a[0], a10 = a[1], a20 = a[2], a30 = a[3], a01 = a[4], a11 = a[5], a21 = a[6],
-    a31 = a[7], a02 = a[8], a12 = a[9], a22 = a[10], a32 = a[11], a03 = a[12], a13 = a[13],
-    a23 = a[14], a33 = a[15];
-  for (let c = 0; c < 16; c += 4) {
-    const b0 = b[c], b1 = b[c + 1], b2 = b[c + 2], b3 = b[c + 3];
-    const r0 = (((0 + a00 * b0) + a01 * b1) + a02 * b2) + a03 * b3;
-    const r1 = (((0 + a10 * b0) + a11 * b1) + a12 * b2) + a13 * b3;
-    const r2 = (((0 + a20 * b0) + a21 * b1) + a22 * b2) + a23 * b3;
-    const r3 = (((0 + a30 * b0) + a31 * b1) + a32 * b2) + a33 * b3;
-    o[c] = r0 === r0 ? r0 : NaN;
-    o[c + 1] = r1 === r1 ? r1 : NaN;
-    o[c + 2] = r2 === r2 ? r2 : NaN;
-    o[c + 3] = r3 === r3 ? r3 : NaN;
+// Every NaN among the 16 elements replaced by the canonical one: the rare
+// path, after one test on a sum of the results has found a NaN among them.
+function canonicalize(o) {
+  for (let i = 0; i < 16; ++i) {
+    const v = o[i];
+    o[i] = v === v ? v : NaN;
   }
 }
 
@@ -686,9 +676,12 @@ export class PGL4 {
   }
 
   // Row r of the image is ((((0 + m(r,0) x) + m(r,1) y) + m(r,2) z) +
-  // m(r,3) w), as PGL4::apply.
+  // m(r,3) w), as PGL4::apply; one test for NaN, on the sum of the four.
   apply(v, out) {
-    const d = isOwnMatrix(this) ? this.data : matrixData("PGL4.apply", "this", this);
+    let d = this.data;
+    if (!(d instanceof Float64Array) || d.length !== 16) {
+      d = checkData("PGL4.apply", "this.data", d);
+    }
     if (typeof v !== "object" || v === null) {
       readPoint("PGL4.apply", "v", v);
     }
@@ -697,27 +690,118 @@ export class PGL4 {
         typeof w !== "number") {
       coordinatesAreNumbers("PGL4.apply", [x, y, z, w], "v");
     }
-    const r0 = (((0 + d[0] * x) + d[4] * y) + d[8] * z) + d[12] * w;
-    const r1 = (((0 + d[1] * x) + d[5] * y) + d[9] * z) + d[13] * w;
-    const r2 = (((0 + d[2] * x) + d[6] * y) + d[10] * z) + d[14] * w;
-    const r3 = (((0 + d[3] * x) + d[7] * y) + d[11] * z) + d[15] * w;
-    if (out === undefined) {
-      return new HomVec4(r0 === r0 ? r0 : NaN, r1 === r1 ? r1 : NaN, r2 === r2 ? r2 : NaN,
-                         r3 === r3 ? r3 : NaN);
+    let r0 = (((0 + d[0] * x) + d[4] * y) + d[8] * z) + d[12] * w;
+    let r1 = (((0 + d[1] * x) + d[5] * y) + d[9] * z) + d[13] * w;
+    let r2 = (((0 + d[2] * x) + d[6] * y) + d[10] * z) + d[14] * w;
+    let r3 = (((0 + d[3] * x) + d[7] * y) + d[11] * z) + d[15] * w;
+    const all = (r0 + r1) + (r2 + r3);
+    if (all !== all) {
+      r0 = r0 === r0 ? r0 : NaN;
+      r1 = r1 === r1 ? r1 : NaN;
+      r2 = r2 === r2 ? r2 : NaN;
+      r3 = r3 === r3 ? r3 : NaN;
     }
-    pointOut("PGL4.apply", out);
-    out.x = r0 === r0 ? r0 : NaN;
-    out.y = r1 === r1 ? r1 : NaN;
-    out.z = r2 === r2 ? r2 : NaN;
-    out.w = r3 === r3 ? r3 : NaN;
+    if (out === undefined) {
+      return new HomVec4(r0, r1, r2, r3);
+    }
+    if (typeof out !== "object" || out === null) {
+      pointOut("PGL4.apply", out);
+    }
+    out.x = r0;
+    out.y = r1;
+    out.z = r2;
+    out.w = r3;
     return out;
   }
 
   static mul(a, b, out) {
-    const x = isOwnMatrix(a) ? a.data : matrixData("PGL4.mul", "a", a);
-    const y = isOwnMatrix(b) ? b.data : matrixData("PGL4.mul", "b", b);
-    const result = out === undefined ? new PGL4() : matrixOut("PGL4.mul", out);
-    mulKernel(x, y, result.data);
+    if (typeof a !== "object" || a === null || typeof b !== "object" || b === null) {
+      matrixData("PGL4.mul", "a", a);
+      matrixData("PGL4.mul", "b", b);
+    }
+    let x = a.data;
+    if (!(x instanceof Float64Array) || x.length !== 16) {
+      x = checkData("PGL4.mul", "a.data", x);
+    }
+    let y = b.data;
+    if (!(y instanceof Float64Array) || y.length !== 16) {
+      y = checkData("PGL4.mul", "b.data", y);
+    }
+    let result = out;
+    let o;
+    if (out === undefined) {
+      result = new PGL4();
+      o = result.data;
+    } else {
+      o = typeof out === "object" && out !== null ? out.data : undefined;
+      if (!(o instanceof Float64Array) || o.length !== 16) {
+        o = matrixOut("PGL4.mul", out).data;
+      }
+    }
+    // Element (r, c) is ((((0 + a(r,0) b(0,c)) + a(r,1) b(1,c)) + a(r,2) b(2,c)) +
+    // a(r,3) b(3,c)), as PGL4::mul. All of a is read first and each column
+    // of b before its column of the result is written, so out may be a or
+    // b. One test for NaN: a NaN result makes the running sum NaN.
+    const a00 = x[0], a10 = x[1], a20 = x[2], a30 = x[3], a01 = x[4], a11 = x[5], a21 = x[6],
+      a31 = x[7], a02 = x[8], a12 = x[9], a22 = x[10], a32 = x[11], a03 = x[12], a13 = x[13],
+      a23 = x[14], a33 = x[15];
+    let b0, b1, b2, b3;
+    let all = 0;
+    b0 = y[0];
+    b1 = y[1];
+    b2 = y[2];
+    b3 = y[3];
+    const r00 = (((0 + a00 * b0) + a01 * b1) + a02 * b2) + a03 * b3;
+    const r01 = (((0 + a10 * b0) + a11 * b1) + a12 * b2) + a13 * b3;
+    const r02 = (((0 + a20 * b0) + a21 * b1) + a22 * b2) + a23 * b3;
+    const r03 = (((0 + a30 * b0) + a31 * b1) + a32 * b2) + a33 * b3;
+    o[0] = r00;
+    o[1] = r01;
+    o[2] = r02;
+    o[3] = r03;
+    all += (r00 + r01) + (r02 + r03);
+    b0 = y[4];
+    b1 = y[5];
+    b2 = y[6];
+    b3 = y[7];
+    const r10 = (((0 + a00 * b0) + a01 * b1) + a02 * b2) + a03 * b3;
+    const r11 = (((0 + a10 * b0) + a11 * b1) + a12 * b2) + a13 * b3;
+    const r12 = (((0 + a20 * b0) + a21 * b1) + a22 * b2) + a23 * b3;
+    const r13 = (((0 + a30 * b0) + a31 * b1) + a32 * b2) + a33 * b3;
+    o[4] = r10;
+    o[5] = r11;
+    o[6] = r12;
+    o[7] = r13;
+    all += (r10 + r11) + (r12 + r13);
+    b0 = y[8];
+    b1 = y[9];
+    b2 = y[10];
+    b3 = y[11];
+    const r20 = (((0 + a00 * b0) + a01 * b1) + a02 * b2) + a03 * b3;
+    const r21 = (((0 + a10 * b0) + a11 * b1) + a12 * b2) + a13 * b3;
+    const r22 = (((0 + a20 * b0) + a21 * b1) + a22 * b2) + a23 * b3;
+    const r23 = (((0 + a30 * b0) + a31 * b1) + a32 * b2) + a33 * b3;
+    o[8] = r20;
+    o[9] = r21;
+    o[10] = r22;
+    o[11] = r23;
+    all += (r20 + r21) + (r22 + r23);
+    b0 = y[12];
+    b1 = y[13];
+    b2 = y[14];
+    b3 = y[15];
+    const r30 = (((0 + a00 * b0) + a01 * b1) + a02 * b2) + a03 * b3;
+    const r31 = (((0 + a10 * b0) + a11 * b1) + a12 * b2) + a13 * b3;
+    const r32 = (((0 + a20 * b0) + a21 * b1) + a22 * b2) + a23 * b3;
+    const r33 = (((0 + a30 * b0) + a31 * b1) + a32 * b2) + a33 * b3;
+    o[12] = r30;
+    o[13] = r31;
+    o[14] = r32;
+    o[15] = r33;
+    all += (r30 + r31) + (r32 + r33);
+    if (all !== all) {
+      canonicalize(o);
+    }
     return result;
   }
 

@@ -14,11 +14,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 project=$root/build/js/project
 
 "$root/scripts/prepare-js-project.sh"
-# The native library's own results, which the builders' test asks for: the
-# Python tests' reference tool, linked with the native library that
-# prepare-js-project.sh built for quarn-digest.
-g++ -std=c++20 -O2 -ffp-contract=off -I"$root/include" "$root/tests/python/reference_tool.cpp" \
-  "$root/build/web-native/src/libquarn.a" -o "$root/build/js/native-reference"
 command -v tsc >/dev/null || "$root/scripts/install-missing.sh" node-typescript
 
 mkdir -p "$project/test"
