@@ -1,6 +1,7 @@
 // The installed package as a whole: its exports match its declarations, its
 // version is the library's, and its digest is the native program's.
 import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { dirname, join } from "node:path";
@@ -37,4 +38,14 @@ test("digest() is the last line of the native quarn-digest", (t) => {
   const native = lines[lines.length - 1].match(/^all\s+([0-9a-f]{16})$/);
   assert.ok(native, `no digest line at the end of ${file}`);
   assert.equal(quarn.digest(), native[1]);
+});
+
+test("CommonJS loads the package with import(), as the README says", () => {
+  const code = `import("quarn").then((q) => {
+    process.stdout.write(String(q.PGL4.mul(q.pglTranslate(1, 2, 3), q.PGL4.identity()).data[13]));
+  });`;
+  const done = spawnSync(process.execPath, ["--input-type=commonjs", "-e", code],
+    { cwd: dirname(dirname(packageDir)) });
+  assert.equal(done.status, 0, done.stderr.toString());
+  assert.equal(done.stdout.toString(), "2");
 });
