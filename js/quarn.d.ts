@@ -23,8 +23,8 @@
  * engine may still change a NaN's bits in a number, for instance when it
  * stores one in a plain array.
  *
- * Errors: a wrong type (a string for a number, an array for a point, a
- * `Float32Array` for a cloud) throws a `TypeError`; a wrong length, an index
+ * Errors: a wrong type (a string for a number, an array for a point, an
+ * `Int32Array` for a cloud) throws a `TypeError`; a wrong length, an index
  * out of range or an `out` array that overlaps an input throws a
  * `RangeError`; both before any work is done. Degenerate input is no error:
  * it gets the operation's documented fallback value.
@@ -815,38 +815,97 @@ export declare class Workspace {
   alloc(length: number): Float64Result;
 }
 
+/** The arrays of points that apply, normalize and cartesian3 take. */
+export type VertexArray = Float64Array | Float32Array;
+
+/**
+ * Where the points lie in a {@link VertexArray}, in elements (not bytes):
+ * point i is `size` numbers from `offset + i * stride` on, as in a three.js
+ * BufferAttribute (`size` = itemSize) or InterleavedBufferAttribute
+ * (`stride` = data.stride, `offset` = offset). The points run to the end of
+ * the array; the last must fit whole (what follows it, less than a stride,
+ * is left alone).
+ */
+export interface VertexLayout {
+  /** 4 (x, y, z, w), the default, or 3 (x, y, z, with w = 1; apply only). */
+  size?: 3 | 4;
+  /** Elements from one point to the next; at least size, default size. */
+  stride?: number;
+  /** Elements before the first point; default 0. */
+  offset?: number;
+  /**
+   * The layout of a separate `out` (not for in place, which keeps the
+   * input's): its stride, default the result's size (packed)...
+   */
+  outStride?: number;
+  /** ... and its first element; default 0. */
+  outOffset?: number;
+}
+
 /**
  * Batch apply: point i of the result is m.apply(point i of points), with
  * the scalar operation's bits.
+ *
+ * Besides a Float64Array of xyzw points it takes a Float32Array, points of
+ * three coordinates (w = 1; the image's w is then dropped, which is 1 for
+ * an affine m) and a stride and offset ({@link VertexLayout}), so that a
+ * vertex buffer is transformed where it lies. Every point is computed in
+ * double (a float widens exactly) and every result rounded once into the
+ * output's type.
  * @param m       the transform.
- * @param points  a cloud of N points (4N numbers).
- * @param out     4N numbers; a new array when omitted. May be `points`
- *   itself (in place), but must not overlap it otherwise.
+ * @param points  a cloud of N points (4N numbers), or any VertexArray in a
+ *   layout.
+ * @param out     where the results go: a new packed array of points' type
+ *   when omitted; `points` itself (in place, in its layout); or another
+ *   Float64Array or Float32Array, packed (exactly N points) or in
+ *   layout.outStride and outOffset, which must not overlap points.
+ * @param layout  where the points lie; omitted: packed xyzw.
  * @returns out.
- * @throws TypeError when points or out is not a Float64Array.
- * @throws RangeError when points.length is not a multiple of 4, out has
- *   another length, or out overlaps points without being the same array.
+ * @throws TypeError when points or out is not a Float64Array or
+ *   Float32Array, or layout is no object.
+ * @throws RangeError when the last point does not fit, out has another
+ *   length, out overlaps points without being the same array, or the
+ *   layout's numbers are not integers in range.
  */
 export declare function apply(m: PGL4Like, points: Float64Array): Float64Result;
-export declare function apply<T extends Float64Array>(m: PGL4Like, points: Float64Array, out: T): T;
+export declare function apply(
+  m: PGL4Like, points: Float64Array, out: undefined, layout: VertexLayout): Float64Result;
+export declare function apply(
+  m: PGL4Like, points: Float32Array, out?: undefined, layout?: VertexLayout): Float32Result;
+export declare function apply<T extends VertexArray>(
+  m: PGL4Like, points: VertexArray, out: T, layout?: VertexLayout): T;
 
 /**
  * Batch normalize: point i of the result is the normalised point i, with
- * the fallback (0, 0, 0, 1) for a norm below 1e-15.
+ * the fallback (0, 0, 0, 1) for a norm below 1e-15. Takes Float32Arrays and
+ * strided xyzw points as {@link apply} does (size 4 only).
  * @param out  4N numbers; a new array when omitted. May be `points` itself.
  * @throws as for {@link apply}.
  */
 export declare function normalize(points: Float64Array): Float64Result;
-export declare function normalize<T extends Float64Array>(points: Float64Array, out: T): T;
+export declare function normalize(
+  points: Float64Array, out: undefined, layout: VertexLayout): Float64Result;
+export declare function normalize(
+  points: Float32Array, out?: undefined, layout?: VertexLayout): Float32Result;
+export declare function normalize<T extends VertexArray>(
+  points: VertexArray, out: T, layout?: VertexLayout): T;
 
 /**
  * Batch cartesian3: numbers [3i, 3i + 3) of the result are the Cartesian
- * coordinates of point i, with the fallbacks of HomVec4.cartesian3().
+ * coordinates of point i, with the fallbacks of HomVec4.cartesian3(). Takes
+ * Float32Arrays and strided xyzw points as {@link apply} does (size 4
+ * only); the output is 3 numbers per point, packed unless layout.outStride
+ * and outOffset place them.
  * @param out  3N numbers; a new array when omitted. Must not overlap points.
  * @throws as for {@link apply}.
  */
 export declare function cartesian3(points: Float64Array): Float64Result;
-export declare function cartesian3<T extends Float64Array>(points: Float64Array, out: T): T;
+export declare function cartesian3(
+  points: Float64Array, out: undefined, layout: VertexLayout): Float64Result;
+export declare function cartesian3(
+  points: Float32Array, out?: undefined, layout?: VertexLayout): Float32Result;
+export declare function cartesian3<T extends VertexArray>(
+  points: VertexArray, out: T, layout?: VertexLayout): T;
 
 /**
  * The last line of the native program quarn-digest, computed here: a

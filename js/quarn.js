@@ -4,10 +4,15 @@
 // Workspace, and wraps its C interface (js/src/module.cpp) in classes and
 // functions named as in C++. quarn.d.ts documents the API.
 //
-// Values cross into the module's memory as bit patterns: arguments are
-// written into a scratch area, the module computes, results are read back.
-// Every argument is checked here, before any call, so that a bad one throws
-// a TypeError or RangeError and the module never sees it.
+// The operations that need no elementary function (mul, apply, transpose,
+// det, dot, adjugate, closedFormInverse, translate, scale) run here in
+// plain JavaScript, in the C++ kernel's order of operations; the rest in
+// the module. Values cross into the module's memory as bit patterns:
+// arguments are written into a scratch area, the module computes, results
+// are read back. Every argument is read in full and checked here before
+// anything is written there, so that a bad one throws a TypeError or
+// RangeError and the module never sees it, and a getter that calls quarn
+// itself cannot overwrite an argument already written.
 import wasmBase64 from "./quarn-wasm.js";
 
 // ---- The module -----------------------------------------------------------------
@@ -1333,9 +1338,189 @@ function workspaceOf(arrays) {
   return memory;
 }
 
-export function apply(m, points, out) {
+// ---- Vertex formats -------------------------------------------------------------
+//
+// apply, normalize and cartesian3 also take Float32Arrays, points of three
+// coordinates (x, y, z, with w = 1), and a stride and offset in elements,
+// so that a three.js BufferAttribute or an interleaved vertex buffer is
+// used where it lies. The points are gathered chunk by chunk into the
+// module's memory as doubles (a float widens exactly), the module computes
+// as for any cloud, and each result is stored once into the output's type
+// (a Float32Array rounds it once, to nearest).
+
+// The layout of a strided cloud, checked: size (3 or 4), stride and offset
+// in elements, and the count of points, the last of which must fit whole.
+function stridedCloud(where, name, points, layout, sizes) {
+  if (!(points instanceof Float64Array || points instanceof Float32Array)) {
+    throw new TypeError(
+      `${where}: ${name} must be a Float64Array or a Float32Array, not ${typeName(points)}`);
+  }
+  notDetached(where, name, points);
+  if (layout !== undefined && (typeof layout !== "object" || layout === null)) {
+    throw new TypeError(`${where}: layout must be an object, not ${typeName(layout)}`);
+  }
+  const { size = 4, stride = size, offset = 0, outStride, outOffset } = layout ?? {};
+  if (!sizes.includes(size)) {
+    number(where, "layout.size", size);
+    throw new RangeError(`${where}: layout.size ${size} is not ${sizes.join(" or ")}`);
+  }
+  for (const [key, v, least] of [["stride", stride, size], ["offset", offset, 0]]) {
+    if (!Number.isInteger(v) || v < least) {
+      number(where, `layout.${key}`, v);
+      throw new RangeError(`${where}: layout.${key} ${v} is not an integer of at least ${least}`);
+    }
+  }
+  const count = points.length > offset ? Math.ceil((points.length - offset) / stride) : 0;
+  if (count > 0 && offset + (count - 1) * stride + size > points.length) {
+    throw new RangeError(`${where}: ${name} has ${points.length} numbers, which end inside ` +
+      `a point (size ${size}, stride ${stride}, offset ${offset})`);
+  }
+  return { count, size, stride, offset, outStride, outOffset };
+}
+
+// The output of a strided batch: a new packed array of the input's type,
+// `points` itself (in place, in its layout), or `out` (Float64Array or
+// Float32Array, packed unless layout.outStride and outOffset say
+// otherwise), which must then share no byte with points.
+function stridedOutput(where, points, out, shape, outSize, inPlace) {
+  const { count, stride, offset } = shape;
+  if (out === undefined) {
+    const Type = points.constructor === Float32Array ? Float32Array : Float64Array;
+    return { array: new Type(count * outSize), stride: outSize, offset: 0 };
+  }
+  if (!(out instanceof Float64Array || out instanceof Float32Array)) {
+    throw new TypeError(
+      `${where}: out must be a Float64Array or a Float32Array, not ${typeName(out)}`);
+  }
+  notDetached(where, "out", out);
+  const same = out.buffer === points.buffer && out.byteOffset === points.byteOffset &&
+    out.constructor === points.constructor;
+  if (inPlace && same && shape.outStride === undefined && shape.outOffset === undefined) {
+    return { array: out, stride, offset };
+  }
+  const outStride = shape.outStride ?? outSize;
+  const outOffset = shape.outOffset ?? 0;
+  for (const [key, v, least] of [["outStride", outStride, outSize], ["outOffset", outOffset, 0]]) {
+    if (!Number.isInteger(v) || v < least) {
+      number(where, `layout.${key}`, v);
+      throw new RangeError(`${where}: layout.${key} ${v} is not an integer of at least ${least}`);
+    }
+  }
+  const needed = count === 0 ? 0 : outOffset + (count - 1) * outStride + outSize;
+  const packed = shape.outStride === undefined && shape.outOffset === undefined;
+  if (packed ? out.length !== count * outSize : out.length < needed) {
+    throw new RangeError(`${where}: out has ${out.length} numbers, not ` +
+      `${packed ? count * outSize : `at least ${needed}`}`);
+  }
+  if (overlap(out, points)) {
+    throw new RangeError(inPlace
+      ? `${where}: out overlaps points without being the very same array in the same layout`
+      : `${where}: out overlaps an input`);
+  }
+  return { array: out, stride: outStride, offset: outOffset };
+}
+
+// Points [first, first + k) of a strided cloud into the chunk at byte
+// address `at`, as four doubles each (w = 1 for three coordinates).
+function gather(points, shape, first, k, at) {
+  const { size, stride } = shape;
+  let j = shape.offset + first * stride;
+  let i = at >>> 3;
+  const end = i + 4 * k;
+  if (size === 4) {
+    for (; i < end; i += 4, j += stride) {
+      f64[i] = points[j];
+      f64[i + 1] = points[j + 1];
+      f64[i + 2] = points[j + 2];
+      f64[i + 3] = points[j + 3];
+    }
+  } else {
+    for (; i < end; i += 4, j += stride) {
+      f64[i] = points[j];
+      f64[i + 1] = points[j + 1];
+      f64[i + 2] = points[j + 2];
+      f64[i + 3] = 1;
+    }
+  }
+}
+
+// k results of `size` doubles each, `from` doubles apart, from byte address
+// `at` into points [first, first + k) of the output.
+function scatter(at, from, size, k, out, first) {
+  const { array, stride } = out;
+  let j = out.offset + first * stride;
+  let i = at >>> 3;
+  const end = i + from * k;
+  if (size === 4) {
+    for (; i < end; i += from, j += stride) {
+      array[j] = f64[i];
+      array[j + 1] = f64[i + 1];
+      array[j + 2] = f64[i + 2];
+      array[j + 3] = f64[i + 3];
+    }
+  } else {
+    for (; i < end; i += from, j += stride) {
+      array[j] = f64[i];
+      array[j + 1] = f64[i + 1];
+      array[j + 2] = f64[i + 2];
+    }
+  }
+}
+
+// Whether a batch call takes the plain path: Float64Array clouds of whole
+// points, no layout.
+function plainCloud(points, out, layout) {
+  return layout === undefined && points instanceof Float64Array &&
+    (out === undefined || out instanceof Float64Array);
+}
+
+// apply over a strided cloud: the image's x, y, z (and w for size 4).
+function applyStrided(where, matrix, points, out, layout) {
+  const shape = stridedCloud(where, "points", points, layout, [3, 4]);
+  const result = stridedOutput(where, points, out, shape, shape.size, true);
+  put(matrix, MA);
+  const c = CHUNKS[0];
+  for (let i = 0; i < shape.count; i += CHUNK) {
+    const k = Math.min(CHUNK, shape.count - i);
+    gather(points, shape, i, k, c);
+    q.quarnBatchApply(MA, c, c, k);
+    scatter(c, 4, shape.size, k, result, i);
+  }
+  return result.array;
+}
+
+function normalizeStrided(where, points, out, layout) {
+  const shape = stridedCloud(where, "points", points, layout, [4]);
+  const result = stridedOutput(where, points, out, shape, 4, true);
+  const c = CHUNKS[0];
+  for (let i = 0; i < shape.count; i += CHUNK) {
+    const k = Math.min(CHUNK, shape.count - i);
+    gather(points, shape, i, k, c);
+    q.quarnBatchNormalize(c, c, k);
+    scatter(c, 4, 4, k, result, i);
+  }
+  return result.array;
+}
+
+function cartesian3Strided(where, points, out, layout) {
+  const shape = stridedCloud(where, "points", points, layout, [4]);
+  const result = stridedOutput(where, points, out, shape, 3, false);
+  const [c, r] = CHUNKS;
+  for (let i = 0; i < shape.count; i += CHUNK) {
+    const k = Math.min(CHUNK, shape.count - i);
+    gather(points, shape, i, k, c);
+    q.quarnBatchCartesian3(c, r, k);
+    scatter(r, 3, 3, k, result, i);
+  }
+  return result.array;
+}
+
+export function apply(m, points, out, layout) {
   const where = "apply";
   const matrix = readMatrix(where, "m", m);
+  if (!plainCloud(points, out, layout)) {
+    return applyStrided(where, matrix, points, out, layout);
+  }
   const n = cloud(where, "points", points);
   const result = output(where, out, points.length, [points], true);
   const w = workspaceOf([points, result]);
@@ -1355,8 +1540,11 @@ export function apply(m, points, out) {
   return result;
 }
 
-export function normalize(points, out) {
+export function normalize(points, out, layout) {
   const where = "normalize";
+  if (!plainCloud(points, out, layout)) {
+    return normalizeStrided(where, points, out, layout);
+  }
   const n = cloud(where, "points", points);
   const result = output(where, out, points.length, [points], true);
   const w = workspaceOf([points, result]);
@@ -1374,8 +1562,11 @@ export function normalize(points, out) {
   return result;
 }
 
-export function cartesian3(points, out) {
+export function cartesian3(points, out, layout) {
   const where = "cartesian3";
+  if (!plainCloud(points, out, layout)) {
+    return cartesian3Strided(where, points, out, layout);
+  }
   const n = cloud(where, "points", points);
   const result = output(where, out, 3 * n, [points], false);
   const w = workspaceOf([points, result]);

@@ -48,6 +48,19 @@ const coordinates: number[] = [...p];
 const same: boolean = p.equals(p.clone()) && move.equals(PGL4.fromArray(move.toArray()));
 const inverseByDefault: PGL4 = move.inverse();
 const fromBuffer: HomVec4 = HomVec4.fromArray(cloud, 4);
+// Vertex buffers: a three.js position attribute in place, an interleaved
+// buffer into a packed Float32Array for WebGL.
+const positions = new Float32Array(3 * 100);
+const movedInPlace: Float32Array = quarn.apply(move, positions, positions, { size: 3 });
+const fresh32 = quarn.apply(move, positions, undefined, { size: 3 });
+const blob32 = new Blob([fresh32]);
+const interleaved = new Float32Array(8 * 100);
+const packed: Float32Array = quarn.apply(move, interleaved, new Float32Array(300),
+  { size: 3, stride: 8, offset: 0 });
+const layout: quarn.VertexLayout = { size: 4, stride: 6, offset: 2 };
+const xyz32: Float32Array = quarn.cartesian3(interleaved.subarray(0, 600), undefined, layout);
+// @ts-expect-error three or four coordinates
+quarn.apply(move, positions, undefined, { size: 2 });
 // @ts-expect-error an out of matrices is no point
 move.apply(p, new PGL4());
 
@@ -96,4 +109,4 @@ new quarn.Workspace();
 console.log(angle, isOrdinary, converged, product, xyz, distances, alsoNormal, lanes, digest,
   wrongCard, left, camera, angles, exact, sign, inside, signs, sameRows, isSame, detSigns, notArray,
   blob, blobToo, tag, intoPoint, intoMatrix, intoSelf, coordinates, same, inverseByDefault,
-  fromBuffer);
+  fromBuffer, movedInPlace, blob32, packed, xyz32);
