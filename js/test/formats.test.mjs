@@ -9,27 +9,33 @@ import { PGL4, apply, cartesian3, normalize, pglRotateZ, pglTranslate } from "qu
 
 import { bits, makeCloud, specialValues } from "./support.mjs";
 
-const N = 20011; // more than one chunk of the module
+const N = 8200; // more than one chunk of the module (8192 points)
 const transforms = [
   PGL4.mul(pglTranslate(10, -20, 30), pglRotateZ(0.7)),
   PGL4.init(Array.from({ length: 16 }, (_, i) => specialValues[(i * 5) % specialValues.length])),
 ];
 const source = makeCloud(N, 7);
 
-// The bit patterns of an array's elements in its own type.
-function patterns(array) {
+// An array's elements as the integers of their bit patterns.
+function words(array) {
   const Words = array instanceof Float32Array ? Uint32Array : BigUint64Array;
-  return Array.from(new Words(array.buffer, array.byteOffset, array.length), (w) =>
-    w.toString(16));
+  return new Words(array.buffer, array.byteOffset, array.length);
+}
+
+// The bit patterns, in hexadecimal.
+function patterns(array) {
+  return Array.from(words(array), (w) => w.toString(16));
 }
 
 function assertSameElements(actual, expected, what) {
-  const a = patterns(actual);
-  const e = patterns(expected);
-  assert.equal(a.length, e.length, `${what}: length`);
+  assert.equal(actual.constructor, expected.constructor, `${what}: type`);
+  assert.equal(actual.length, expected.length, `${what}: length`);
+  const a = words(actual);
+  const e = words(expected);
   for (let i = 0; i < e.length; ++i) {
     if (a[i] !== e[i]) {
-      assert.fail(`${what}[${i}]: ${actual[i]} (${a[i]}), expected ${expected[i]} (${e[i]})`);
+      assert.fail(`${what}[${i}]: ${actual[i]} (${a[i].toString(16)}), expected ${expected[i]} ` +
+        `(${e[i].toString(16)})`);
     }
   }
 }

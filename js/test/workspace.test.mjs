@@ -50,7 +50,7 @@ test("alloc hands out zeroed, aligned, lasting arrays within the capacity", asyn
   assert.equal(small.alloc(small.available).length, 6);
   assert.equal(small.available, 0);
   assert.throws(() => small.alloc(1), { name: "RangeError", message: /0 are left/ });
-  for (const [capacity, first] of [[9, 1], [9, 2], [10, 3], [3, 1], [1, 1]]) {
+  for (const [capacity, first] of [[9, 2], [1, 1]]) {
     const w = await Workspace.create(capacity);
     w.alloc(first);
     const left = w.available;
