@@ -1,8 +1,9 @@
 // quarn for JavaScript: the library compiled to WebAssembly, with the same
-// bits as native quarn. This module compiles the WebAssembly module and
-// instantiates it at import (top-level await), once more for every
-// Workspace, and wraps its C interface (js/src/module.cpp) in classes and
-// functions named as in C++. quarn.d.ts documents the API.
+// bits as native quarn. This module compiles the WebAssembly module
+// (quarn.wasm beside it) and instantiates it at import (top-level await),
+// once more for every Workspace, and wraps its C interface
+// (js/src/module.cpp) in classes and functions named as in C++. quarn.d.ts
+// documents the API.
 //
 // The operations that need no elementary function (mul, apply, transpose,
 // det, dot, adjugate, closedFormInverse, translate, scale) run here in
@@ -13,7 +14,6 @@
 // anything is written there, so that a bad one throws a TypeError or
 // RangeError and the module never sees it, and a getter that calls quarn
 // itself cannot overwrite an argument already written.
-import wasmBase64 from "./quarn-wasm.js";
 
 // ---- The module -----------------------------------------------------------------
 
@@ -70,7 +70,37 @@ function decodeBase64(text) {
   return bytes;
 }
 
-const compiled = await WebAssembly.compile(decodeBase64(wasmBase64));
+// The WebAssembly module: quarn.wasm beside this file, compiled while it
+// downloads (browsers and workers, and bundlers that emit the file as an
+// asset: webpack 5, Vite, Parcel), or read from disk (node, Deno, Bun);
+// where neither works (a page opened from file://, a bundle without the
+// file beside it, a server that does not have it), the copy embedded in
+// quarn-wasm.js, which is loaded only then.
+async function compileModule() {
+  const url = new URL("./quarn.wasm", import.meta.url);
+  try {
+    if (url.protocol === "file:") {
+      // A name in a variable, so that bundlers for browsers leave it alone.
+      const files = "node:fs/promises";
+      const { readFile } = await import(/* webpackIgnore: true */ /* @vite-ignore */ files);
+      return await WebAssembly.compile(await readFile(url));
+    }
+    const response = await fetch(url);
+    if (!response.ok) {
+      throw new Error(`quarn: ${url} answered ${response.status}`);
+    }
+    if (typeof WebAssembly.compileStreaming === "function" &&
+        response.headers.get("Content-Type") === "application/wasm") {
+      return await WebAssembly.compileStreaming(response);
+    }
+    return await WebAssembly.compile(await response.arrayBuffer());
+  } catch {
+    const { default: text } = await import("./quarn-wasm.js");
+    return WebAssembly.compile(decodeBase64(text));
+  }
+}
+
+const compiled = await compileModule();
 
 // A ready instance of the module; with `extraBytes`, its memory grown once
 // by at least that much, from byte address `base` on.
