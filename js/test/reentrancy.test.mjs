@@ -46,6 +46,14 @@ const lazy = {
   }),
   planet: (planet) => Object.create(PlanetScale.prototype, Object.fromEntries(
     Object.keys(planet).map((k) => [k, { get() { clobber(); return planet[k]; } }]))),
+  // An array-like whose elements and length are getters.
+  array: (values) => {
+    const out = { get length() { clobber(); return values.length; } };
+    values.forEach((v, i) => Object.defineProperty(out, i, { get() { clobber(); return v; } }));
+    return out;
+  },
+  layout: (layout) => Object.defineProperties({}, Object.fromEntries(
+    Object.entries(layout).map(([k, v]) => [k, { get() { clobber(); return v; } }]))),
   // Outs: a matrix whose data getter, a point whose setters call quarn.
   matrixOut: () => {
     const data = new Float64Array(16);
@@ -68,6 +76,8 @@ const plain = {
   point: (p) => p,
   quaternion: (r) => r,
   planet: (planet) => planet,
+  array: (values) => values,
+  layout: (layout) => layout,
   matrixOut: () => new PGL4(),
   pointOut: () => new HomVec4(0, 0, 0, 0),
 };
@@ -170,6 +180,16 @@ const operations = {
   "samePoint": (a) => quarn.samePoint(a.point(P), a.point(P)),
   "detSign": (a) => quarn.detSign(a.matrix(M)),
   "apply, batch": (a) => quarn.apply(a.matrix(M), cloud),
+  "apply, strided": (a) => quarn.apply(a.matrix(M), Float32Array.from(cloud), undefined,
+    a.layout({ size: 3, stride: 4, offset: 0 })),
+  "PGL4.init": (a) => PGL4.init(a.array(Array.from(M.data))),
+  "PGL4.fromRowMajor": (a) => PGL4.fromRowMajor(a.array([0, 1, 2, 3].map((r) =>
+    a.array([0, 1, 2, 3].map((c) => M.get(r, c)))))),
+  "pglFromHomogeneous": (a) => quarn.pglFromHomogeneous(a.array([0, 1, 2, 3].map((r) =>
+    a.array([0, 1, 2, 3].map((c) => N.get(r, c)))))),
+  "HomVec4.fromCartesian": (a) => HomVec4.fromCartesian(a.array([1.5, -2, 0.25])),
+  "HomVec4.fromArray": (a) => HomVec4.fromArray(a.array([9, 1.5, -2, 0.25, 3]), 1),
+  "new PlanetScale": (a) => new PlanetScale(a.planet(planet)).wFromDistance(1e6),
 };
 
 test("a getter or setter that calls quarn leaves every result as it is", () => {
