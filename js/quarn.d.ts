@@ -23,8 +23,8 @@
  * engine may still change a NaN's bits in a number, for instance when it
  * stores one in a plain array.
  *
- * Errors: a wrong type (a string for a number, an array for a point, a
- * `Float32Array` for a cloud) throws a `TypeError`; a wrong length, an index
+ * Errors: a wrong type (a string for a number, an array for a point, an
+ * `Int32Array` for a cloud) throws a `TypeError`; a wrong length, an index
  * out of range or an `out` array that overlaps an input throws a
  * `RangeError`; both before any work is done. Degenerate input is no error:
  * it gets the operation's documented fallback value.
@@ -77,6 +77,33 @@ export interface PGL4Like {
   readonly data: ArrayLike<number>;
 }
 
+/** Where a point result can go: a {@link HomVec4} or any object with writable coordinates. */
+export interface HomVec4Out {
+  x: number;
+  y: number;
+  z: number;
+  w: number;
+}
+
+/** Where a matrix result can go: a {@link PGL4} or any object whose `data` is 16 doubles. */
+export interface PGL4Out {
+  readonly data: Float64Array;
+}
+
+/**
+ * The arrays the package makes: a `Float64Array` over an ordinary
+ * `ArrayBuffer` (`Float64Array<ArrayBuffer>` in TypeScript 5.7 and newer,
+ * so that a result goes to `new Blob([...])` or `postMessage`; plain
+ * `Float64Array` in older TypeScript).
+ */
+export type Float64Result = ReturnType<typeof Float64Array.of>;
+/** A `Float32Array` over an ordinary `ArrayBuffer`, as {@link Float64Result}. */
+export type Float32Result = ReturnType<typeof Float32Array.of>;
+/** An `Int8Array` over an ordinary `ArrayBuffer`, as {@link Float64Result}. */
+export type Int8Result = ReturnType<typeof Int8Array.of>;
+/** A `Uint8Array` over an ordinary `ArrayBuffer`, as {@link Float64Result}. */
+export type Uint8Result = ReturnType<typeof Uint8Array.of>;
+
 /**
  * A point of real projective 3-space: four homogeneous coordinates.
  *
@@ -85,9 +112,10 @@ export interface PGL4Like {
  * (x, y, z, 0) the point at infinity in direction (x, y, z). Any four numbers
  * are accepted, zeros, infinities and NaN included; nothing is kept
  * normalised. The methods take any {@link HomVec4Like} as their argument and
- * return new points.
+ * return new points, or write into an `out` given last. Iterating a point
+ * yields x, y, z, w.
  */
-export declare class HomVec4 implements HomVec4Like {
+export declare class HomVec4 implements HomVec4Like, Iterable<number> {
   /** First coordinate. */
   x: number;
   /** Second coordinate. */
@@ -115,6 +143,34 @@ export declare class HomVec4 implements HomVec4Like {
   static fromCartesian(c: ArrayLike<number>): HomVec4;
 
   /**
+   * The point of four numbers of an array, from `offset` on (a three.js or
+   * gl-matrix vec4, an interleaved buffer).
+   * @throws RangeError when the array holds no four numbers from offset on.
+   */
+  static fromArray(array: ArrayLike<number>, offset?: number): HomVec4;
+
+  /** [x, y, z, w]. */
+  toArray(): [number, number, number, number];
+
+  /** x, y, z, w in turn: `[...p]`, `Float64Array.from(p)`. */
+  [Symbol.iterator](): Iterator<number>;
+
+  /** A new point with the same coordinates. */
+  clone(): HomVec4;
+
+  /** Takes source's coordinates. @returns this. */
+  copy(source: HomVec4Like): this;
+
+  /**
+   * Whether b has exactly these coordinates, each compared as Object.is
+   * does: -0 differs from +0 and NaN equals NaN (whatever its bits, which a
+   * number need not keep). Two results of quarn are equal here exactly when
+   * they are native quarn's same bits. No tolerance: isSamePoint() compares
+   * up to scale.
+   */
+  equals(b: HomVec4Like): boolean;
+
+  /**
    * Dehomogenises: the Cartesian coordinates of the point.
    * @returns (x/w, y/w, z/w), three true divisions, when |w| >= W_EPS. When
    *   |w| < W_EPS the point lies at infinity and its direction (x/n, y/n, z/n)
@@ -132,8 +188,10 @@ export declare class HomVec4 implements HomVec4Like {
   /**
    * The representative of unit length: (x/n, y/n, z/n, w/n) with n = norm(),
    * four true divisions; (0, 0, 0, 1) when n is strictly below 1e-15.
+   * @param out  where the result goes; a new point when omitted.
    */
   normalize(): HomVec4;
+  normalize<T extends HomVec4Out>(out: T): T;
 
   /** Euclidean dot product, ((x*b.x + y*b.y) + z*b.z) + w*b.w, in this order. */
   dot(b: HomVec4Like): number;
@@ -182,11 +240,16 @@ export interface InverseReport {
  * `PGL4.mul(a, b)` is a*b and, applied to a point, acts with b first. Any 16
  * numbers are a valid PGL4; every non-zero multiple of a matrix is the same
  * transform. The methods take any {@link PGL4Like} as their argument and
- * return new matrices; only set() changes a matrix in place.
+ * return new matrices, or write into an `out` given last (which may be an
+ * argument itself: every operand is read before the result is written).
+ *
+ * mul, apply, transpose, det, adjugate and closedFormInverse run in plain
+ * JavaScript, in the C++ kernel's order of operations (so with its bits);
+ * the rest call the WebAssembly module.
  */
-export declare class PGL4 implements PGL4Like {
+export declare class PGL4 implements PGL4Like, PGL4Out {
   /** The 16 elements, column after column: element (row, col) is data[col * 4 + row]. */
-  data: Float64Array;
+  data: Float64Result;
 
   /**
    * A matrix of the given elements in storage order (copied), or of zeros.
@@ -196,6 +259,7 @@ export declare class PGL4 implements PGL4Like {
 
   /** The identity transform, diag(1, 1, 1, 1). */
   static identity(): PGL4;
+  static identity<T extends PGL4Out>(out: T): T;
 
   /**
    * The 16 values verbatim, in storage order: values[col * 4 + row] is
@@ -205,6 +269,28 @@ export declare class PGL4 implements PGL4Like {
 
   /** The matrix as written on paper: m[row][col] is element (row, col). */
   static fromRowMajor(m: ArrayLike<ArrayLike<number>>): PGL4;
+
+  /**
+   * The 16 numbers of an array from `offset` on, in storage order (a
+   * gl-matrix mat4, three.js's Matrix4.elements).
+   * @throws RangeError when the array holds no 16 numbers from offset on.
+   */
+  static fromArray(array: ArrayLike<number>, offset?: number): PGL4;
+
+  /** The 16 elements in storage order, as a plain array. */
+  toArray(): number[];
+
+  /** A new matrix with the same elements (bit for bit). */
+  clone(): PGL4;
+
+  /** Takes source's elements. @returns this. */
+  copy(source: PGL4Like): this;
+
+  /**
+   * Whether b has exactly these elements, each compared as Object.is does:
+   * -0 differs from +0 and NaN equals NaN. No tolerance.
+   */
+  equals(b: PGL4Like): boolean;
 
   /**
    * Element (row, col).
@@ -221,18 +307,24 @@ export declare class PGL4 implements PGL4Like {
   /**
    * The image of the point v: M*v, neither dehomogenised nor normalised. Row
    * r is (((0 + m(r,0)*v.x) + m(r,1)*v.y) + m(r,2)*v.z) + m(r,3)*v.w.
+   * @param out  where the image goes; a new point when omitted.
    */
   apply(v: HomVec4Like): HomVec4;
+  apply<T extends HomVec4Out>(v: HomVec4Like, out: T): T;
 
   /**
    * The matrix product a*b: the transform that applies b first, then a.
    * Element (i, j) is the sum of a(i, k) * b(k, j) over k = 0..3 in order,
    * starting from +0.
+   * @param out  where the product goes; a new matrix when omitted. May be a
+   *   or b.
    */
   static mul(a: PGL4Like, b: PGL4Like): PGL4;
+  static mul<T extends PGL4Out>(a: PGL4Like, b: PGL4Like, out: T): T;
 
   /** The transpose: rows become columns, exactly. */
   transpose(): PGL4;
+  transpose<T extends PGL4Out>(out: T): T;
 
   /**
    * The determinant, by cofactor expansion along row 0 in a fixed order (NaN
@@ -247,6 +339,7 @@ export declare class PGL4 implements PGL4Like {
    * element NaN.
    */
   normalizeDet(): PGL4;
+  normalizeDet<T extends PGL4Out>(out: T): T;
 
   /**
    * Newton–Schulz approximation of the inverse of the regularised matrix
@@ -255,16 +348,25 @@ export declare class PGL4 implements PGL4Like {
    * X <- X(2I - (M + delta*I)X) until every element of (M + delta*I)X - I is
    * below 1e-12 in magnitude or max_iter iterations are spent.
    * @param delta     added to each diagonal element once; 1e-10 makes a
-   *   singular M invertible at the price of a bias of order delta.
-   * @param max_iter  iteration limit, an integer in [0, 2^32 - 1]; 0 returns X0.
+   *   singular M invertible at the price of a bias of order delta. Default
+   *   0: M itself.
+   * @param max_iter  iteration limit, an integer in [0, 2^32 - 1]; 0 returns
+   *   X0. Default 100, which covers condition numbers up to about 1e14
+   *   (the iterations needed grow with the logarithm of the condition
+   *   number, about 10 for a well-conditioned matrix).
+   * @param out  where the inverse goes; a new matrix when omitted.
    * @returns the last iterate, converged or not (see inverseReport()); NaN
    *   everywhere when M + delta*I is zero or holds a NaN.
    * @throws RangeError when max_iter is not such an integer.
    */
-  inverse(delta: number, max_iter: number): PGL4;
+  inverse(delta?: number, max_iter?: number): PGL4;
+  inverse<T extends PGL4Out>(delta: number | undefined, max_iter: number | undefined, out: T): T;
 
-  /** inverse(delta, max_iter), bit for bit, with how the iteration ended. */
-  inverseReport(delta: number, max_iter: number): InverseReport;
+  /**
+   * inverse(delta, max_iter), bit for bit, with how the iteration ended
+   * (the same defaults).
+   */
+  inverseReport(delta?: number, max_iter?: number): InverseReport;
 
   /**
    * The classical adjoint, which for a projective transform is its inverse
@@ -272,6 +374,7 @@ export declare class PGL4 implements PGL4Like {
    * element (col, row). Defined for every matrix.
    */
   adjugate(): PGL4;
+  adjugate<T extends PGL4Out>(out: T): T;
 
   /**
    * The inverse in closed form: every element of adjugate() divided by
@@ -279,20 +382,26 @@ export declare class PGL4 implements PGL4Like {
    * matrix unchanged; a NaN determinant makes every element NaN.
    */
   closedFormInverse(): PGL4;
+  closedFormInverse<T extends PGL4Out>(out: T): T;
 }
 
-/** Translation by (tx, ty, tz). */
+/** Translation by (tx, ty, tz); into `out` when given. */
 export declare function pglTranslate(tx: number, ty: number, tz: number): PGL4;
+export declare function pglTranslate<T extends PGL4Out>(
+  tx: number, ty: number, tz: number, out: T): T;
 
-/** Scaling of the axes by (sx, sy, sz); w is kept. */
+/** Scaling of the axes by (sx, sy, sz); w is kept. Into `out` when given. */
 export declare function pglScale(sx: number, sy: number, sz: number): PGL4;
+export declare function pglScale<T extends PGL4Out>(sx: number, sy: number, sz: number, out: T): T;
 
 /**
  * Rotation about the z axis by `angle` radians, turning the x axis towards
  * the y axis: rows (c, -s, 0, 0), (s, c, 0, 0), (0, 0, 1, 0), (0, 0, 0, 1)
- * with the correctly rounded c = cos(angle) and s = sin(angle).
+ * with the correctly rounded c = cos(angle) and s = sin(angle). Into `out`
+ * when given.
  */
 export declare function pglRotateZ(angle: number): PGL4;
+export declare function pglRotateZ<T extends PGL4Out>(angle: number, out: T): T;
 
 // ---- The builders of transforms -------------------------------------------------
 //
@@ -494,7 +603,9 @@ export declare function fsDistance(a: HomVec4Like, b: HomVec4Like): number;
  *   out overlaps a or b.
  */
 export declare function fsDistance(
-  a: Float64Array, b: Float64Array, out?: Float64Array): Float64Array;
+  a: Float64Array, b: Float64Array): Float64Result;
+export declare function fsDistance<T extends Float64Array>(
+  a: Float64Array, b: Float64Array, out: T): T;
 
 /**
  * The coordinate W of a surface distance on a sphere, W = cos(s / (2R)),
@@ -701,38 +812,100 @@ export declare class Workspace {
    * over the workspace's memory.
    * @throws RangeError when they do not fit.
    */
-  alloc(length: number): Float64Array;
+  alloc(length: number): Float64Result;
+}
+
+/** The arrays of points that apply, normalize and cartesian3 take. */
+export type VertexArray = Float64Array | Float32Array;
+
+/**
+ * Where the points lie in a {@link VertexArray}, in elements (not bytes):
+ * point i is `size` numbers from `offset + i * stride` on, as in a three.js
+ * BufferAttribute (`size` = itemSize) or InterleavedBufferAttribute
+ * (`stride` = data.stride, `offset` = offset). The points run to the end of
+ * the array; the last must fit whole (what follows it, less than a stride,
+ * is left alone).
+ */
+export interface VertexLayout {
+  /** 4 (x, y, z, w), the default, or 3 (x, y, z, with w = 1; apply only). */
+  size?: 3 | 4;
+  /** Elements from one point to the next; at least size, default size. */
+  stride?: number;
+  /** Elements before the first point; default 0. */
+  offset?: number;
+  /**
+   * The layout of a separate `out` (not for in place, which keeps the
+   * input's): its stride, default the result's size (packed)...
+   */
+  outStride?: number;
+  /** ... and its first element; default 0. */
+  outOffset?: number;
 }
 
 /**
  * Batch apply: point i of the result is m.apply(point i of points), with
  * the scalar operation's bits.
+ *
+ * Besides a Float64Array of xyzw points it takes a Float32Array, points of
+ * three coordinates (w = 1; the image's w is then dropped, which is 1 for
+ * an affine m) and a stride and offset ({@link VertexLayout}), so that a
+ * vertex buffer is transformed where it lies. Every point is computed in
+ * double (a float widens exactly) and every result rounded once into the
+ * output's type.
  * @param m       the transform.
- * @param points  a cloud of N points (4N numbers).
- * @param out     4N numbers; a new array when omitted. May be `points`
- *   itself (in place), but must not overlap it otherwise.
+ * @param points  a cloud of N points (4N numbers), or any VertexArray in a
+ *   layout.
+ * @param out     where the results go: a new packed array of points' type
+ *   when omitted; `points` itself (in place, in its layout); or another
+ *   Float64Array or Float32Array, packed (exactly N points) or in
+ *   layout.outStride and outOffset, which must not overlap points.
+ * @param layout  where the points lie; omitted: packed xyzw.
  * @returns out.
- * @throws TypeError when points or out is not a Float64Array.
- * @throws RangeError when points.length is not a multiple of 4, out has
- *   another length, or out overlaps points without being the same array.
+ * @throws TypeError when points or out is not a Float64Array or
+ *   Float32Array, or layout is no object.
+ * @throws RangeError when the last point does not fit, out has another
+ *   length, out overlaps points without being the same array, or the
+ *   layout's numbers are not integers in range.
  */
-export declare function apply(m: PGL4Like, points: Float64Array, out?: Float64Array): Float64Array;
+export declare function apply(m: PGL4Like, points: Float64Array): Float64Result;
+export declare function apply(
+  m: PGL4Like, points: Float64Array, out: undefined, layout: VertexLayout): Float64Result;
+export declare function apply(
+  m: PGL4Like, points: Float32Array, out?: undefined, layout?: VertexLayout): Float32Result;
+export declare function apply<T extends VertexArray>(
+  m: PGL4Like, points: VertexArray, out: T, layout?: VertexLayout): T;
 
 /**
  * Batch normalize: point i of the result is the normalised point i, with
- * the fallback (0, 0, 0, 1) for a norm below 1e-15.
+ * the fallback (0, 0, 0, 1) for a norm below 1e-15. Takes Float32Arrays and
+ * strided xyzw points as {@link apply} does (size 4 only).
  * @param out  4N numbers; a new array when omitted. May be `points` itself.
  * @throws as for {@link apply}.
  */
-export declare function normalize(points: Float64Array, out?: Float64Array): Float64Array;
+export declare function normalize(points: Float64Array): Float64Result;
+export declare function normalize(
+  points: Float64Array, out: undefined, layout: VertexLayout): Float64Result;
+export declare function normalize(
+  points: Float32Array, out?: undefined, layout?: VertexLayout): Float32Result;
+export declare function normalize<T extends VertexArray>(
+  points: VertexArray, out: T, layout?: VertexLayout): T;
 
 /**
  * Batch cartesian3: numbers [3i, 3i + 3) of the result are the Cartesian
- * coordinates of point i, with the fallbacks of HomVec4.cartesian3().
+ * coordinates of point i, with the fallbacks of HomVec4.cartesian3(). Takes
+ * Float32Arrays and strided xyzw points as {@link apply} does (size 4
+ * only); the output is 3 numbers per point, packed unless layout.outStride
+ * and outOffset place them.
  * @param out  3N numbers; a new array when omitted. Must not overlap points.
  * @throws as for {@link apply}.
  */
-export declare function cartesian3(points: Float64Array, out?: Float64Array): Float64Array;
+export declare function cartesian3(points: Float64Array): Float64Result;
+export declare function cartesian3(
+  points: Float64Array, out: undefined, layout: VertexLayout): Float64Result;
+export declare function cartesian3(
+  points: Float32Array, out?: undefined, layout?: VertexLayout): Float32Result;
+export declare function cartesian3<T extends VertexArray>(
+  points: VertexArray, out: T, layout?: VertexLayout): T;
 
 /**
  * The last line of the native program quarn-digest, computed here: a
@@ -802,7 +975,7 @@ export declare function orient(
  */
 export declare function orient(
   a: PointOrCloud, b: PointOrCloud, c: PointOrCloud, d: PointOrCloud,
-  out?: Int8Array): Int8Array;
+  out?: Int8Array): Int8Result;
 
 /**
  * Whether e lies inside the sphere through a, b, c, d: the sign of the 5x5
@@ -817,7 +990,7 @@ export declare function insphere(
 /** Batch insphere, as for {@link orient}'s batch form. */
 export declare function insphere(
   a: PointOrCloud, b: PointOrCloud, c: PointOrCloud, d: PointOrCloud, e: PointOrCloud,
-  out?: Int8Array): Int8Array;
+  out?: Int8Array): Int8Result;
 
 /**
  * orient under a symbolic perturbation (Simulation of Simplicity): never 0
@@ -832,7 +1005,7 @@ export declare function orientPerturbed(
 /** Batch orientPerturbed, as for {@link orient}'s batch form. */
 export declare function orientPerturbed(
   a: PointOrCloud, b: PointOrCloud, c: PointOrCloud, d: PointOrCloud,
-  out?: Int8Array): Int8Array;
+  out?: Int8Array): Int8Result;
 
 /**
  * insphere under orientPerturbed's perturbation: never 0 for five
@@ -843,7 +1016,7 @@ export declare function inspherePerturbed(
 /** Batch inspherePerturbed, as for {@link orient}'s batch form. */
 export declare function inspherePerturbed(
   a: PointOrCloud, b: PointOrCloud, c: PointOrCloud, d: PointOrCloud, e: PointOrCloud,
-  out?: Int8Array): Int8Array;
+  out?: Int8Array): Int8Result;
 
 /**
  * The side of a plane a point lies on: the sign of plane.x * point.x +
@@ -853,7 +1026,7 @@ export declare function inspherePerturbed(
 export declare function side(plane: HomVec4Like, point: HomVec4Like): -1 | 0 | 1;
 /** Batch side, as for {@link orient}'s batch form (clouds of planes or points). */
 export declare function side(
-  plane: PointOrCloud, point: PointOrCloud, out?: Int8Array): Int8Array;
+  plane: PointOrCloud, point: PointOrCloud, out?: Int8Array): Int8Result;
 
 /**
  * Whether two vectors are the same point of RP^3, with no tolerance: true
@@ -863,7 +1036,7 @@ export declare function side(
 export declare function samePoint(a: HomVec4Like, b: HomVec4Like): boolean;
 /** Batch samePoint: 1 or 0 per row, as for {@link orient}'s batch form. */
 export declare function samePoint(
-  a: PointOrCloud, b: PointOrCloud, out?: Uint8Array): Uint8Array;
+  a: PointOrCloud, b: PointOrCloud, out?: Uint8Array): Uint8Result;
 
 /**
  * The sign of a transform's determinant, exactly: 0 exactly when it is
@@ -876,4 +1049,4 @@ export declare function detSign(m: PGL4Like): -1 | 0 | 1;
  * @throws RangeError when m.length is not a multiple of 16 or out has
  *   another length.
  */
-export declare function detSign(m: Float64Array, out?: Int8Array): Int8Array;
+export declare function detSign(m: Float64Array, out?: Int8Array): Int8Result;

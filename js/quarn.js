@@ -1,14 +1,19 @@
 // quarn for JavaScript: the library compiled to WebAssembly, with the same
-// bits as native quarn. This module compiles the WebAssembly module and
-// instantiates it at import (top-level await), once more for every
-// Workspace, and wraps its C interface (js/src/module.cpp) in classes and
-// functions named as in C++. quarn.d.ts documents the API.
+// bits as native quarn. This module compiles the WebAssembly module
+// (quarn.wasm beside it) and instantiates it at import (top-level await),
+// once more for every Workspace, and wraps its C interface
+// (js/src/module.cpp) in classes and functions named as in C++. quarn.d.ts
+// documents the API.
 //
-// Values cross into the module's memory as bit patterns: arguments are
-// written into a scratch area, the module computes, results are read back.
-// Every argument is checked here, before any call, so that a bad one throws
-// a TypeError or RangeError and the module never sees it.
-import wasmBase64 from "./quarn-wasm.js";
+// The operations that need no elementary function (mul, apply, transpose,
+// det, dot, adjugate, closedFormInverse, translate, scale) run here in
+// plain JavaScript, in the C++ kernel's order of operations; the rest in
+// the module. Values cross into the module's memory as bit patterns:
+// arguments are written into a scratch area, the module computes, results
+// are read back. Every argument is read in full and checked here before
+// anything is written there, so that a bad one throws a TypeError or
+// RangeError and the module never sees it, and a getter that calls quarn
+// itself cannot overwrite an argument already written.
 
 // ---- The module -----------------------------------------------------------------
 
@@ -65,7 +70,37 @@ function decodeBase64(text) {
   return bytes;
 }
 
-const compiled = await WebAssembly.compile(decodeBase64(wasmBase64));
+// The WebAssembly module: quarn.wasm beside this file, compiled while it
+// downloads (browsers and workers, and bundlers that emit the file as an
+// asset: webpack 5, Vite, Parcel), or read from disk (node, Deno, Bun);
+// where neither works (a page opened from file://, a bundle without the
+// file beside it, a server that does not have it), the copy embedded in
+// quarn-wasm.js, which is loaded only then.
+async function compileModule() {
+  const url = new URL("./quarn.wasm", import.meta.url);
+  try {
+    if (url.protocol === "file:") {
+      // A name in a variable, so that bundlers for browsers leave it alone.
+      const files = "node:fs/promises";
+      const { readFile } = await import(/* webpackIgnore: true */ /* @vite-ignore */ files);
+      return await WebAssembly.compile(await readFile(url));
+    }
+    const response = await fetch(url);
+    if (!response.ok) {
+      throw new Error(`quarn: ${url} answered ${response.status}`);
+    }
+    if (typeof WebAssembly.compileStreaming === "function" &&
+        response.headers.get("Content-Type") === "application/wasm") {
+      return await WebAssembly.compileStreaming(response);
+    }
+    return await WebAssembly.compile(await response.arrayBuffer());
+  } catch {
+    const { default: text } = await import("./quarn-wasm.js");
+    return WebAssembly.compile(decodeBase64(text));
+  }
+}
+
+const compiled = await compileModule();
 
 // A ready instance of the module; with `extraBytes`, its memory grown once
 // by at least that much, from byte address `base` on.
@@ -153,8 +188,28 @@ function iterations(where, v) {
   return v;
 }
 
-// Writes a point's four coordinates at byte address `at`.
-function putPoint(where, name, p, at) {
+// A typed array over a detached ArrayBuffer reads as empty: refused, so
+// that a transferred buffer never passes for an empty one.
+function notDetached(where, name, array) {
+  if (array.byteLength === 0) {
+    let detached = false;
+    try {
+      new Uint8Array(array.buffer, 0, 0);
+    } catch {
+      detached = true;
+    }
+    if (detached) {
+      throw new TypeError(`${where}: ${name} is over a detached ArrayBuffer`);
+    }
+  }
+  return array;
+}
+
+// A point's four coordinates, each property read once and checked. Every
+// argument of a call is read in full before anything is written into the
+// module's memory, so that a getter that itself calls quarn cannot change
+// what an earlier argument put there.
+function readPoint(where, name, p) {
   if (typeof p !== "object" || p === null) {
     throw new TypeError(`${where}: ${name} must be a HomVec4, not ${typeName(p)}`);
   }
@@ -163,23 +218,36 @@ function putPoint(where, name, p, at) {
       typeof w !== "number") {
     throw new TypeError(`${where}: ${name} must be a HomVec4: its x, y, z and w must be numbers`);
   }
-  const i = at >>> 3;
-  f64[i] = x;
-  f64[i + 1] = y;
-  f64[i + 2] = z;
-  f64[i + 3] = w;
+  return [x, y, z, w];
 }
 
-function getPoint(at) {
-  const i = at >>> 3;
-  return new HomVec4(f64[i], f64[i + 1], f64[i + 2], f64[i + 3]);
+// Writes numbers read before (readPoint, readMatrix, ...) at byte address `at`.
+function put(values, at, into = f64) {
+  into.set(values, at >>> 3);
 }
 
-// Sixteen numbers, column by column, checked; the callers copy them, from a
-// Float64Array as bit patterns, from any other array-like number by number.
+// The point at byte address `at`, as a new HomVec4 or into `out` (read in
+// full before a setter of `out` can run).
+function getPoint(at, out) {
+  const i = at >>> 3;
+  const x = f64[i], y = f64[i + 1], z = f64[i + 2], w = f64[i + 3];
+  if (out === undefined) {
+    return new HomVec4(x, y, z, w);
+  }
+  out.x = x;
+  out.y = y;
+  out.z = z;
+  out.w = w;
+  return out;
+}
+
+// Sixteen numbers, column by column, checked: a Float64Array of 16 as it
+// is, any other array-like of 16 numbers copied into a new Float64Array
+// (each element read once).
 function checkData(where, name, data) {
   if (data instanceof Float64Array) {
     if (data.length !== 16) {
+      notDetached(where, name, data);
       throw new RangeError(`${where}: ${name} has ${data.length} elements, not 16`);
     }
     return data;
@@ -188,35 +256,206 @@ function checkData(where, name, data) {
     throw new TypeError(`${where}: ${name} must be 16 numbers, not ${typeName(data)}`);
   }
   if (data.length !== 16) {
+    if (ArrayBuffer.isView(data)) {
+      notDetached(where, name, data);
+    }
     throw new RangeError(`${where}: ${name} has ${data.length} elements, not 16`);
   }
+  const copy = new Float64Array(16);
   for (let i = 0; i < 16; ++i) {
-    number(where, `${name}[${i}]`, data[i]);
+    copy[i] = number(where, `${name}[${i}]`, data[i]);
   }
-  return data;
+  return copy;
 }
 
-function putMatrix(where, name, m, at, into = f64) {
+// A matrix's 16 elements: its `data`, read once and checked (see checkData).
+function matrixData(where, name, m) {
   if (typeof m !== "object" || m === null) {
     throw new TypeError(`${where}: ${name} must be a PGL4, not ${typeName(m)}`);
   }
-  into.set(checkData(where, `${name}.data`, m.data), at >>> 3);
+  return checkData(where, `${name}.data`, m.data);
 }
 
-function getMatrix(at) {
+// A copy of a matrix's 16 elements, for the module: what a later getter
+// does cannot reach it.
+function readMatrix(where, name, m) {
+  return matrixData(where, name, m).slice();
+}
+
+// The PGL4 a result goes to: a new one, or `out` (a PGL4, or any object
+// whose data is a Float64Array of 16), checked before any work.
+function matrixOut(where, out) {
+  if (out === undefined) {
+    return new PGL4();
+  }
+  if (typeof out !== "object" || out === null) {
+    throw new TypeError(`${where}: out must be a PGL4, not ${typeName(out)}`);
+  }
+  const data = out.data;
+  if (!(data instanceof Float64Array)) {
+    throw new TypeError(`${where}: out.data must be a Float64Array, not ${typeName(data)}`);
+  }
+  if (data.length !== 16) {
+    notDetached(where, "out.data", data);
+    throw new RangeError(`${where}: out.data has ${data.length} elements, not 16`);
+  }
+  return out;
+}
+
+// The HomVec4 a result goes to: undefined (getPoint makes a new one), or
+// `out`, checked.
+function pointOut(where, out) {
+  if (out !== undefined && (typeof out !== "object" || out === null)) {
+    throw new TypeError(`${where}: out must be a HomVec4, not ${typeName(out)}`);
+  }
+  return out;
+}
+
+// The matrix at byte address `at`, as a new PGL4 or into `out` (read in full
+// before a getter of `out` can run).
+function getMatrix(at, out) {
   const i = at >>> 3;
-  return new PGL4(f64.subarray(i, i + 16));
+  if (out === undefined) {
+    const result = new PGL4();
+    result.data.set(f64.subarray(i, i + 16));
+    return result;
+  }
+  const values = f64.slice(i, i + 16);
+  out.data.set(values);
+  return out;
 }
 
-function putFloats(where, name, v, at) {
+function readFloats(where, name, v) {
   if (!(v instanceof Float32Array)) {
     throw new TypeError(
       `${where}: ${name} must be a Float32Array (a SimdVec4), not ${typeName(v)}`);
   }
   if (v.length !== 4) {
+    notDetached(where, name, v);
     throw new RangeError(`${where}: ${name} has ${v.length} lanes, not 4`);
   }
-  f32.set(v, at >>> 2);
+  return v.slice();
+}
+
+// ---- Plain JavaScript kernels ----------------------------------------------------
+
+// The operations that need no elementary function, in JavaScript: numbers
+// are IEEE binary64, every operation is rounded to nearest on its own and no
+// engine fuses or reassociates, so the same operations in the same order as
+// the C++ kernel (quarn/kernel/pgl4.hpp, adjugate.hpp, hom_vec4.hpp) give
+// the same bits, without a call into the module. A NaN result is replaced
+// by NaN, which engines hold as the canonical quiet NaN 0x7ff8000000000000,
+// where the C++ makes NaN canonical: the arithmetic's own NaN may have
+// another sign or payload (x86 forms 0xfff8000000000000). Every kernel reads
+// all of its operands before it writes, so `o` may be `a`, `b` or `d`.
+
+// Every NaN among the 16 elements replaced by the canonical one: the rare
+// path, after one test on a sum of the results has found a NaN among them.
+function canonicalize(o) {
+  for (let i = 0; i < 16; ++i) {
+    const v = o[i];
+    o[i] = v === v ? v : NaN;
+  }
+}
+
+function transposeKernel(d, o) {
+  const m01 = d[4], m02 = d[8], m03 = d[12], m12 = d[9], m13 = d[13], m23 = d[14];
+  o[0] = d[0];
+  o[5] = d[5];
+  o[10] = d[10];
+  o[15] = d[15];
+  o[4] = d[1];
+  o[8] = d[2];
+  o[12] = d[3];
+  o[9] = d[6];
+  o[13] = d[7];
+  o[14] = d[11];
+  o[1] = m01;
+  o[2] = m02;
+  o[3] = m03;
+  o[6] = m12;
+  o[7] = m13;
+  o[11] = m23;
+}
+
+// PGL4::det's expansion along row 0, with the six 2x2 determinants of rows 2
+// and 3 formed once; NaN canonical.
+function detKernel(d) {
+  const m20 = d[2], m21 = d[6], m22 = d[10], m23 = d[14];
+  const m30 = d[3], m31 = d[7], m32 = d[11], m33 = d[15];
+  const d01 = m20 * m31 - m21 * m30;
+  const d02 = m20 * m32 - m22 * m30;
+  const d03 = m20 * m33 - m23 * m30;
+  const d12 = m21 * m32 - m22 * m31;
+  const d13 = m21 * m33 - m23 * m31;
+  const d23 = m22 * m33 - m23 * m32;
+  const m10 = d[1], m11 = d[5], m12 = d[9], m13 = d[13];
+  const minor0 = (m11 * d23 - m12 * d13) + m13 * d12;
+  const minor1 = (m10 * d23 - m12 * d03) + m13 * d02;
+  const minor2 = (m10 * d13 - m11 * d03) + m13 * d01;
+  const minor3 = (m10 * d12 - m11 * d02) + m12 * d01;
+  const det = ((d[0] * minor0 - d[4] * minor1) + d[8] * minor2) - d[12] * minor3;
+  return det === det ? det : NaN;
+}
+
+// A 3x3 determinant expanded along its first row, as detail::minor3.
+function minor3(a, b, c, d, e, f, g, h, i) {
+  return (a * (e * i - f * h) - b * (d * i - f * g)) + c * (d * h - e * g);
+}
+
+// o = the adjugate of d: element (row, col) is the cofactor of (col, row),
+// 0 - minor where row + col is odd, as detail::adjugatePlain; NaNs left as
+// the arithmetic makes them (adjugateKernel's callers make them canonical).
+function cofactors(d, o) {
+  const m00 = d[0], m10 = d[1], m20 = d[2], m30 = d[3], m01 = d[4], m11 = d[5], m21 = d[6],
+    m31 = d[7], m02 = d[8], m12 = d[9], m22 = d[10], m32 = d[11], m03 = d[12], m13 = d[13],
+    m23 = d[14], m33 = d[15];
+  o[0] = minor3(m11, m12, m13, m21, m22, m23, m31, m32, m33);
+  o[1] = 0 - minor3(m10, m12, m13, m20, m22, m23, m30, m32, m33);
+  o[2] = minor3(m10, m11, m13, m20, m21, m23, m30, m31, m33);
+  o[3] = 0 - minor3(m10, m11, m12, m20, m21, m22, m30, m31, m32);
+  o[4] = 0 - minor3(m01, m02, m03, m21, m22, m23, m31, m32, m33);
+  o[5] = minor3(m00, m02, m03, m20, m22, m23, m30, m32, m33);
+  o[6] = 0 - minor3(m00, m01, m03, m20, m21, m23, m30, m31, m33);
+  o[7] = minor3(m00, m01, m02, m20, m21, m22, m30, m31, m32);
+  o[8] = minor3(m01, m02, m03, m11, m12, m13, m31, m32, m33);
+  o[9] = 0 - minor3(m00, m02, m03, m10, m12, m13, m30, m32, m33);
+  o[10] = minor3(m00, m01, m03, m10, m11, m13, m30, m31, m33);
+  o[11] = 0 - minor3(m00, m01, m02, m10, m11, m12, m30, m31, m32);
+  o[12] = 0 - minor3(m01, m02, m03, m11, m12, m13, m21, m22, m23);
+  o[13] = minor3(m00, m02, m03, m10, m12, m13, m20, m22, m23);
+  o[14] = 0 - minor3(m00, m01, m03, m10, m11, m13, m20, m21, m23);
+  o[15] = minor3(m00, m01, m02, m10, m11, m12, m20, m21, m22);
+}
+
+function adjugateKernel(d, o) {
+  cofactors(d, o);
+  for (let i = 0; i < 16; ++i) {
+    const v = o[i];
+    o[i] = v === v ? v : NaN;
+  }
+}
+
+// A determinant of smaller magnitude (strictly) counts as zero.
+const DIVISOR_FLOOR = 1e-15;
+
+// The adjugate over the determinant, a true division per element; below
+// the floor the matrix itself (its bits moved), as closedFormInverse.
+const cofactorScratch = new Float64Array(16);
+function closedFormInverseKernel(d, o) {
+  const det = detKernel(d);
+  if (Math.abs(det) < DIVISOR_FLOOR) {
+    if (o !== d) {
+      o.set(d);
+    }
+    return;
+  }
+  const c = cofactorScratch;
+  cofactors(d, c);
+  for (let i = 0; i < 16; ++i) {
+    const v = c[i] / det;
+    o[i] = v === v ? v : NaN;
+  }
 }
 
 // ---- HomVec4 --------------------------------------------------------------------
@@ -225,10 +464,14 @@ export const AffineCard = Object.freeze({ UW: 0, UX: 1, UY: 2, UZ: 3 });
 
 export class HomVec4 {
   constructor(x, y, z, w) {
-    this.x = number("new HomVec4", "x", x);
-    this.y = number("new HomVec4", "y", y);
-    this.z = number("new HomVec4", "z", z);
-    this.w = number("new HomVec4", "w", w);
+    if (typeof x !== "number" || typeof y !== "number" || typeof z !== "number" ||
+        typeof w !== "number") {
+      coordinatesAreNumbers("new HomVec4", [x, y, z, w]);
+    }
+    this.x = x;
+    this.y = y;
+    this.z = z;
+    this.w = w;
   }
 
   static init(x, y, z, w) {
@@ -245,48 +488,130 @@ export class HomVec4 {
     return new HomVec4(c[0], c[1], c[2], 1);
   }
 
+  static fromArray(array, offset = 0) {
+    const where = "HomVec4.fromArray";
+    if (typeof array !== "object" || array === null || typeof array.length !== "number") {
+      throw new TypeError(`${where}: array must be numbers, not ${typeName(array)}`);
+    }
+    if (ArrayBuffer.isView(array)) {
+      notDetached(where, "array", array);
+    }
+    if (!Number.isInteger(offset) || offset < 0 || offset + 4 > array.length) {
+      number(where, "offset", offset);
+      throw new RangeError(
+        `${where}: offset ${offset} leaves no 4 numbers in an array of ${array.length}`);
+    }
+    const x = array[offset], y = array[offset + 1], z = array[offset + 2], w = array[offset + 3];
+    if (typeof x !== "number" || typeof y !== "number" || typeof z !== "number" ||
+        typeof w !== "number") {
+      coordinatesAreNumbers(where, [x, y, z, w]);
+    }
+    return new HomVec4(x, y, z, w);
+  }
+
+  toArray() {
+    return [this.x, this.y, this.z, this.w];
+  }
+
+  * [Symbol.iterator]() {
+    yield this.x;
+    yield this.y;
+    yield this.z;
+    yield this.w;
+  }
+
+  clone() {
+    return new HomVec4(this.x, this.y, this.z, this.w);
+  }
+
+  copy(source) {
+    const [x, y, z, w] = readPoint("HomVec4.copy", "source", source);
+    this.x = x;
+    this.y = y;
+    this.z = z;
+    this.w = w;
+    return this;
+  }
+
+  equals(b) {
+    const [x, y, z, w] = readPoint("HomVec4.equals", "b", b);
+    return Object.is(this.x, x) && Object.is(this.y, y) && Object.is(this.z, z) &&
+      Object.is(this.w, w);
+  }
+
   cartesian3() {
-    putPoint("HomVec4.cartesian3", "this", this, PA);
+    put(readPoint("HomVec4.cartesian3", "this", this), PA);
     q.quarnCartesian3(PA, OUT);
     return [f64[OUT_F64], f64[OUT_F64 + 1], f64[OUT_F64 + 2]];
   }
 
   norm() {
-    putPoint("HomVec4.norm", "this", this, PA);
+    put(readPoint("HomVec4.norm", "this", this), PA);
     return q.quarnNorm(PA);
   }
 
-  normalize() {
-    putPoint("HomVec4.normalize", "this", this, PA);
+  normalize(out) {
+    const p = readPoint("HomVec4.normalize", "this", this);
+    const result = pointOut("HomVec4.normalize", out);
+    put(p, PA);
     q.quarnNormalize(PA, OUT);
-    return getPoint(OUT);
+    return getPoint(OUT, result);
   }
 
+  // ((x bx + y by) + z bz) + w bw, as HomVec4::dot.
   dot(b) {
-    putPoint("HomVec4.dot", "this", this, PA);
-    putPoint("HomVec4.dot", "b", b, PB);
-    return q.quarnDot(PA, PB);
+    if (typeof b !== "object" || b === null) {
+      readPoint("HomVec4.dot", "b", b);
+    }
+    const bx = b.x, by = b.y, bz = b.z, bw = b.w;
+    const ax = this.x, ay = this.y, az = this.z, aw = this.w;
+    if (typeof ax !== "number" || typeof ay !== "number" || typeof az !== "number" ||
+        typeof aw !== "number" || typeof bx !== "number" || typeof by !== "number" ||
+        typeof bz !== "number" || typeof bw !== "number") {
+      coordinatesAreNumbers("HomVec4.dot", [ax, ay, az, aw], "this");
+      coordinatesAreNumbers("HomVec4.dot", [bx, by, bz, bw], "b");
+    }
+    const s = ((ax * bx + ay * by) + az * bz) + aw * bw;
+    return s === s ? s : NaN;
   }
 
   isSamePoint(b, tol) {
-    putPoint("HomVec4.isSamePoint", "this", this, PA);
-    putPoint("HomVec4.isSamePoint", "b", b, PB);
-    return q.quarnIsSamePoint(PA, PB, number("HomVec4.isSamePoint", "tol", tol)) !== 0;
+    const pa = readPoint("HomVec4.isSamePoint", "this", this);
+    const pb = readPoint("HomVec4.isSamePoint", "b", b);
+    number("HomVec4.isSamePoint", "tol", tol);
+    put(pa, PA);
+    put(pb, PB);
+    return q.quarnIsSamePoint(PA, PB, tol) !== 0;
   }
 
   isAntipodalTo(b, tol) {
-    putPoint("HomVec4.isAntipodalTo", "this", this, PA);
-    putPoint("HomVec4.isAntipodalTo", "b", b, PB);
-    return q.quarnIsAntipodalTo(PA, PB, number("HomVec4.isAntipodalTo", "tol", tol)) !== 0;
+    const pa = readPoint("HomVec4.isAntipodalTo", "this", this);
+    const pb = readPoint("HomVec4.isAntipodalTo", "b", b);
+    number("HomVec4.isAntipodalTo", "tol", tol);
+    put(pa, PA);
+    put(pb, PB);
+    return q.quarnIsAntipodalTo(PA, PB, tol) !== 0;
   }
 
   pickBestCard() {
-    putPoint("HomVec4.pickBestCard", "this", this, PA);
+    put(readPoint("HomVec4.pickBestCard", "this", this), PA);
     return q.quarnPickBestCard(PA);
   }
 }
 
+// Throws the TypeError for coordinates of which one is no number.
+function coordinatesAreNumbers(where, values, name = "") {
+  ["x", "y", "z", "w"].forEach((axis, i) => {
+    number(where, name === "" ? axis : `${name}.${axis}`, values[i]);
+  });
+}
+
 // ---- PGL4 -----------------------------------------------------------------------
+
+// Whether an argument is a PGL4 made here, whose data needs no check.
+function isOwnMatrix(m) {
+  return m instanceof PGL4 && m.data instanceof Float64Array && m.data.length === 16;
+}
 
 export class PGL4 {
   constructor(data) {
@@ -296,14 +621,33 @@ export class PGL4 {
     }
   }
 
-  static identity() {
-    const m = new PGL4();
+  static identity(out) {
+    const m = matrixOut("PGL4.identity", out);
+    m.data.fill(0);
     m.data[0] = m.data[5] = m.data[10] = m.data[15] = 1;
     return m;
   }
 
   static init(values) {
     return new PGL4(checkData("PGL4.init", "values", values));
+  }
+
+  static fromArray(array, offset = 0) {
+    const where = "PGL4.fromArray";
+    if (typeof array !== "object" || array === null || typeof array.length !== "number") {
+      throw new TypeError(`${where}: array must be numbers, not ${typeName(array)}`);
+    }
+    if (ArrayBuffer.isView(array)) {
+      notDetached(where, "array", array);
+    }
+    if (!Number.isInteger(offset) || offset < 0 || offset + 16 > array.length) {
+      number(where, "offset", offset);
+      throw new RangeError(
+        `${where}: offset ${offset} leaves no 16 numbers in an array of ${array.length}`);
+    }
+    const values = array instanceof Float64Array ? array.subarray(offset, offset + 16)
+      : Array.prototype.slice.call(array, offset, offset + 16);
+    return new PGL4(checkData(where, "array", values));
   }
 
   static fromRowMajor(m) {
@@ -330,6 +674,30 @@ export class PGL4 {
     return result;
   }
 
+  toArray() {
+    return Array.from(this.data);
+  }
+
+  clone() {
+    return new PGL4(this.data);
+  }
+
+  copy(source) {
+    this.data.set(matrixData("PGL4.copy", "source", source));
+    return this;
+  }
+
+  equals(b) {
+    const x = this.data;
+    const y = matrixData("PGL4.equals", "b", b);
+    for (let i = 0; i < 16; ++i) {
+      if (!Object.is(x[i], y[i])) {
+        return false;
+      }
+    }
+    return true;
+  }
+
   get(row, col) {
     index("PGL4.get", "row", row);
     index("PGL4.get", "col", col);
@@ -342,48 +710,171 @@ export class PGL4 {
     this.data[col * 4 + row] = number("PGL4.set", "val", val);
   }
 
-  apply(v) {
-    putMatrix("PGL4.apply", "this", this, MA);
-    putPoint("PGL4.apply", "v", v, PA);
-    q.quarnApply(MA, PA, OUT);
-    return getPoint(OUT);
+  // Row r of the image is ((((0 + m(r,0) x) + m(r,1) y) + m(r,2) z) +
+  // m(r,3) w), as PGL4::apply; one test for NaN, on the sum of the four.
+  apply(v, out) {
+    let d = this.data;
+    if (!(d instanceof Float64Array) || d.length !== 16) {
+      d = checkData("PGL4.apply", "this.data", d);
+    }
+    if (typeof v !== "object" || v === null) {
+      readPoint("PGL4.apply", "v", v);
+    }
+    const x = v.x, y = v.y, z = v.z, w = v.w;
+    if (typeof x !== "number" || typeof y !== "number" || typeof z !== "number" ||
+        typeof w !== "number") {
+      coordinatesAreNumbers("PGL4.apply", [x, y, z, w], "v");
+    }
+    let r0 = (((0 + d[0] * x) + d[4] * y) + d[8] * z) + d[12] * w;
+    let r1 = (((0 + d[1] * x) + d[5] * y) + d[9] * z) + d[13] * w;
+    let r2 = (((0 + d[2] * x) + d[6] * y) + d[10] * z) + d[14] * w;
+    let r3 = (((0 + d[3] * x) + d[7] * y) + d[11] * z) + d[15] * w;
+    const all = (r0 + r1) + (r2 + r3);
+    if (all !== all) {
+      r0 = r0 === r0 ? r0 : NaN;
+      r1 = r1 === r1 ? r1 : NaN;
+      r2 = r2 === r2 ? r2 : NaN;
+      r3 = r3 === r3 ? r3 : NaN;
+    }
+    if (out === undefined) {
+      return new HomVec4(r0, r1, r2, r3);
+    }
+    if (typeof out !== "object" || out === null) {
+      pointOut("PGL4.apply", out);
+    }
+    out.x = r0;
+    out.y = r1;
+    out.z = r2;
+    out.w = r3;
+    return out;
   }
 
-  static mul(a, b) {
-    putMatrix("PGL4.mul", "a", a, MA);
-    putMatrix("PGL4.mul", "b", b, MB);
-    q.quarnMul(MA, MB, OUT);
-    return getMatrix(OUT);
+  static mul(a, b, out) {
+    if (typeof a !== "object" || a === null || typeof b !== "object" || b === null) {
+      matrixData("PGL4.mul", "a", a);
+      matrixData("PGL4.mul", "b", b);
+    }
+    let x = a.data;
+    if (!(x instanceof Float64Array) || x.length !== 16) {
+      x = checkData("PGL4.mul", "a.data", x);
+    }
+    let y = b.data;
+    if (!(y instanceof Float64Array) || y.length !== 16) {
+      y = checkData("PGL4.mul", "b.data", y);
+    }
+    let result = out;
+    let o;
+    if (out === undefined) {
+      result = new PGL4();
+      o = result.data;
+    } else {
+      o = typeof out === "object" && out !== null ? out.data : undefined;
+      if (!(o instanceof Float64Array) || o.length !== 16) {
+        o = matrixOut("PGL4.mul", out).data;
+      }
+    }
+    // Element (r, c) is ((((0 + a(r,0) b(0,c)) + a(r,1) b(1,c)) + a(r,2) b(2,c)) +
+    // a(r,3) b(3,c)), as PGL4::mul. All of a is read first and each column
+    // of b before its column of the result is written, so out may be a or
+    // b. One test for NaN: a NaN result makes the running sum NaN.
+    const a00 = x[0], a10 = x[1], a20 = x[2], a30 = x[3], a01 = x[4], a11 = x[5], a21 = x[6],
+      a31 = x[7], a02 = x[8], a12 = x[9], a22 = x[10], a32 = x[11], a03 = x[12], a13 = x[13],
+      a23 = x[14], a33 = x[15];
+    let b0, b1, b2, b3;
+    let all = 0;
+    b0 = y[0];
+    b1 = y[1];
+    b2 = y[2];
+    b3 = y[3];
+    const r00 = (((0 + a00 * b0) + a01 * b1) + a02 * b2) + a03 * b3;
+    const r01 = (((0 + a10 * b0) + a11 * b1) + a12 * b2) + a13 * b3;
+    const r02 = (((0 + a20 * b0) + a21 * b1) + a22 * b2) + a23 * b3;
+    const r03 = (((0 + a30 * b0) + a31 * b1) + a32 * b2) + a33 * b3;
+    o[0] = r00;
+    o[1] = r01;
+    o[2] = r02;
+    o[3] = r03;
+    all += (r00 + r01) + (r02 + r03);
+    b0 = y[4];
+    b1 = y[5];
+    b2 = y[6];
+    b3 = y[7];
+    const r10 = (((0 + a00 * b0) + a01 * b1) + a02 * b2) + a03 * b3;
+    const r11 = (((0 + a10 * b0) + a11 * b1) + a12 * b2) + a13 * b3;
+    const r12 = (((0 + a20 * b0) + a21 * b1) + a22 * b2) + a23 * b3;
+    const r13 = (((0 + a30 * b0) + a31 * b1) + a32 * b2) + a33 * b3;
+    o[4] = r10;
+    o[5] = r11;
+    o[6] = r12;
+    o[7] = r13;
+    all += (r10 + r11) + (r12 + r13);
+    b0 = y[8];
+    b1 = y[9];
+    b2 = y[10];
+    b3 = y[11];
+    const r20 = (((0 + a00 * b0) + a01 * b1) + a02 * b2) + a03 * b3;
+    const r21 = (((0 + a10 * b0) + a11 * b1) + a12 * b2) + a13 * b3;
+    const r22 = (((0 + a20 * b0) + a21 * b1) + a22 * b2) + a23 * b3;
+    const r23 = (((0 + a30 * b0) + a31 * b1) + a32 * b2) + a33 * b3;
+    o[8] = r20;
+    o[9] = r21;
+    o[10] = r22;
+    o[11] = r23;
+    all += (r20 + r21) + (r22 + r23);
+    b0 = y[12];
+    b1 = y[13];
+    b2 = y[14];
+    b3 = y[15];
+    const r30 = (((0 + a00 * b0) + a01 * b1) + a02 * b2) + a03 * b3;
+    const r31 = (((0 + a10 * b0) + a11 * b1) + a12 * b2) + a13 * b3;
+    const r32 = (((0 + a20 * b0) + a21 * b1) + a22 * b2) + a23 * b3;
+    const r33 = (((0 + a30 * b0) + a31 * b1) + a32 * b2) + a33 * b3;
+    o[12] = r30;
+    o[13] = r31;
+    o[14] = r32;
+    o[15] = r33;
+    all += (r30 + r31) + (r32 + r33);
+    if (all !== all) {
+      canonicalize(o);
+    }
+    return result;
   }
 
-  transpose() {
-    putMatrix("PGL4.transpose", "this", this, MA);
-    q.quarnTranspose(MA, OUT);
-    return getMatrix(OUT);
+  transpose(out) {
+    const d = matrixData("PGL4.transpose", "this", this);
+    const result = matrixOut("PGL4.transpose", out);
+    transposeKernel(d, result.data);
+    return result;
   }
 
   det() {
-    putMatrix("PGL4.det", "this", this, MA);
-    return q.quarnDet(MA);
+    return detKernel(matrixData("PGL4.det", "this", this));
   }
 
-  normalizeDet() {
-    putMatrix("PGL4.normalizeDet", "this", this, MA);
+  normalizeDet(out) {
+    const d = readMatrix("PGL4.normalizeDet", "this", this);
+    const result = matrixOut("PGL4.normalizeDet", out);
+    put(d, MA);
     q.quarnNormalizeDet(MA, OUT);
-    return getMatrix(OUT);
+    return getMatrix(OUT, result);
   }
 
-  inverse(delta, max_iter) {
-    putMatrix("PGL4.inverse", "this", this, MA);
-    q.quarnInverse(MA, number("PGL4.inverse", "delta", delta),
-                   iterations("PGL4.inverse", max_iter), OUT);
-    return getMatrix(OUT);
+  inverse(delta = 0, max_iter = 100, out = undefined) {
+    const d = readMatrix("PGL4.inverse", "this", this);
+    number("PGL4.inverse", "delta", delta);
+    iterations("PGL4.inverse", max_iter);
+    const result = matrixOut("PGL4.inverse", out);
+    put(d, MA);
+    q.quarnInverse(MA, delta, max_iter, OUT);
+    return getMatrix(OUT, result);
   }
 
-  inverseReport(delta, max_iter) {
-    putMatrix("PGL4.inverseReport", "this", this, MA);
-    q.quarnInverseReport(MA, number("PGL4.inverseReport", "delta", delta),
-                         iterations("PGL4.inverseReport", max_iter), OUT);
+  inverseReport(delta = 0, max_iter = 100) {
+    const d = readMatrix("PGL4.inverseReport", "this", this);
+    number("PGL4.inverseReport", "delta", delta);
+    iterations("PGL4.inverseReport", max_iter);
+    put(d, MA);
+    q.quarnInverseReport(MA, delta, max_iter, OUT);
     // The inverse, the residual, then the iterations and the verdict as
     // two 32-bit integers.
     return {
@@ -394,40 +885,50 @@ export class PGL4 {
     };
   }
 
-  adjugate() {
-    putMatrix("PGL4.adjugate", "this", this, MA);
-    q.quarnAdjugate(MA, OUT);
-    return getMatrix(OUT);
+  adjugate(out) {
+    const d = matrixData("PGL4.adjugate", "this", this);
+    const result = matrixOut("PGL4.adjugate", out);
+    adjugateKernel(d, result.data);
+    return result;
   }
 
-  closedFormInverse() {
-    putMatrix("PGL4.closedFormInverse", "this", this, MA);
-    q.quarnClosedFormInverse(MA, OUT);
-    return getMatrix(OUT);
+  closedFormInverse(out) {
+    const d = matrixData("PGL4.closedFormInverse", "this", this);
+    const result = matrixOut("PGL4.closedFormInverse", out);
+    closedFormInverseKernel(d, result.data);
+    return result;
   }
 }
 
 // ---- Builders -------------------------------------------------------------------
 
-export function pglTranslate(tx, ty, tz) {
-  const m = PGL4.identity();
-  m.data[12] = number("pglTranslate", "tx", tx);
-  m.data[13] = number("pglTranslate", "ty", ty);
-  m.data[14] = number("pglTranslate", "tz", tz);
+export function pglTranslate(tx, ty, tz, out) {
+  number("pglTranslate", "tx", tx);
+  number("pglTranslate", "ty", ty);
+  number("pglTranslate", "tz", tz);
+  const m = PGL4.identity(out);
+  m.data[12] = tx;
+  m.data[13] = ty;
+  m.data[14] = tz;
   return m;
 }
 
-export function pglScale(sx, sy, sz) {
-  const m = PGL4.identity();
-  m.data[0] = number("pglScale", "sx", sx);
-  m.data[5] = number("pglScale", "sy", sy);
-  m.data[10] = number("pglScale", "sz", sz);
+export function pglScale(sx, sy, sz, out) {
+  number("pglScale", "sx", sx);
+  number("pglScale", "sy", sy);
+  number("pglScale", "sz", sz);
+  const m = PGL4.identity(out);
+  m.data[0] = sx;
+  m.data[5] = sy;
+  m.data[10] = sz;
   return m;
 }
 
-export function pglRotateZ(angle) {
-  q.quarnRotateZ(number("pglRotateZ", "angle", angle), OUT);
-  return getMatrix(OUT);
+export function pglRotateZ(angle, out) {
+  number("pglRotateZ", "angle", angle);
+  const result = matrixOut("pglRotateZ", out);
+  q.quarnRotateZ(angle, OUT);
+  return getMatrix(OUT, result);
 }
 
 // The builders of quarn/kernel/transforms.hpp, with C++'s names and argument
@@ -438,15 +939,16 @@ export const TrsStatus = Object.freeze({
   trs: 0, sheared: 1, projective: 2, singular: 3, nonfinite: 4,
 });
 
-// Writes numbers checked by name at the double index `i` on.
-function putNumbers(where, names, values, at) {
-  const i = at >>> 3;
+// Numbers checked by name, as they are (numbers have no getters).
+function checkNumbers(where, names, values) {
   for (let k = 0; k < names.length; ++k) {
-    f64[i + k] = number(where, names[k], values[k]);
+    number(where, names[k], values[k]);
   }
+  return values;
 }
 
-function putQuaternion(where, name, qt, at) {
+// A quaternion's w, x, y, z, each read once and checked.
+function readQuaternion(where, name, qt) {
   if (typeof qt !== "object" || qt === null) {
     throw new TypeError(`${where}: ${name} must be a quaternion {w, x, y, z}, not ${typeName(qt)}`);
   }
@@ -455,11 +957,7 @@ function putQuaternion(where, name, qt, at) {
       typeof z !== "number") {
     throw new TypeError(`${where}: ${name} must be a quaternion: its w, x, y and z must be numbers`);
   }
-  const i = at >>> 3;
-  f64[i] = w;
-  f64[i + 1] = x;
-  f64[i + 2] = y;
-  f64[i + 3] = z;
+  return [w, x, y, z];
 }
 
 function getQuaternion(at) {
@@ -492,15 +990,18 @@ export function pglFromQuaternion(w, x, y, z) {
 }
 
 export function quaternionFromRotation(m) {
-  putMatrix("quaternionFromRotation", "m", m, MA);
+  put(readMatrix("quaternionFromRotation", "m", m), MA);
   q.quarnQuaternionFromRotation(MA, OUT);
   return getQuaternion(OUT);
 }
 
 export function quaternionSlerp(a, b, t) {
-  putQuaternion("quaternionSlerp", "a", a, PA);
-  putQuaternion("quaternionSlerp", "b", b, PB);
-  q.quarnQuaternionSlerp(PA, PB, number("quaternionSlerp", "t", t), OUT);
+  const qa = readQuaternion("quaternionSlerp", "a", a);
+  const qb = readQuaternion("quaternionSlerp", "b", b);
+  number("quaternionSlerp", "t", t);
+  put(qa, PA);
+  put(qb, PB);
+  q.quarnQuaternionSlerp(PA, PB, t, OUT);
   return getQuaternion(OUT);
 }
 
@@ -519,7 +1020,7 @@ export function pglEulerZYXExtrinsic(a, b, c) {
 }
 
 function eulerAngles(where, m, intrinsic) {
-  putMatrix(where, "m", m, MA);
+  put(readMatrix(where, "m", m), MA);
   q.quarnAnglesZYX(MA, intrinsic ? 1 : 0, OUT);
   return { first: f64[OUT_F64], second: f64[OUT_F64 + 1], third: f64[OUT_F64 + 2] };
 }
@@ -570,24 +1071,27 @@ export function pglOrthographicZO(left, right, bottom, top, near, far) {
 }
 
 export function pglLookAt(eyeX, eyeY, eyeZ, centerX, centerY, centerZ, upX, upY, upZ) {
-  putNumbers("pglLookAt",
-             ["eyeX", "eyeY", "eyeZ", "centerX", "centerY", "centerZ", "upX", "upY", "upZ"],
-             [eyeX, eyeY, eyeZ, centerX, centerY, centerZ, upX, upY, upZ], MA);
+  put(checkNumbers("pglLookAt",
+    ["eyeX", "eyeY", "eyeZ", "centerX", "centerY", "centerZ", "upX", "upY", "upZ"],
+    [eyeX, eyeY, eyeZ, centerX, centerY, centerZ, upX, upY, upZ]), MA);
   q.quarnLookAt(MA, OUT);
   return getMatrix(OUT);
 }
 
 export function pglCompose(tx, ty, tz, rotation, sx, sy, sz) {
   const where = "pglCompose";
-  putNumbers(where, ["tx", "ty", "tz"], [tx, ty, tz], MA);
-  putQuaternion(where, "rotation", rotation, MA + 24);
-  putNumbers(where, ["sx", "sy", "sz"], [sx, sy, sz], MA + 56);
+  const t = checkNumbers(where, ["tx", "ty", "tz"], [tx, ty, tz]);
+  const r = readQuaternion(where, "rotation", rotation);
+  const s = checkNumbers(where, ["sx", "sy", "sz"], [sx, sy, sz]);
+  put(t, MA);
+  put(r, MA + 24);
+  put(s, MA + 56);
   q.quarnCompose(MA, OUT);
   return getMatrix(OUT);
 }
 
 export function decomposeAffine(m) {
-  putMatrix("decomposeAffine", "m", m, MA);
+  put(readMatrix("decomposeAffine", "m", m), MA);
   q.quarnDecomposeAffine(MA, OUT);
   const v = f64.subarray(OUT_F64, OUT_F64 + 11);
   return {
@@ -634,32 +1138,36 @@ export function f32x4(x, y, z, w) {
 }
 
 export function simdDot4(a, b) {
-  putFloats("simdDot4", "a", a, PA);
-  putFloats("simdDot4", "b", b, PB);
+  const fa = readFloats("simdDot4", "a", a);
+  const fb = readFloats("simdDot4", "b", b);
+  f32.set(fa, PA >>> 2);
+  f32.set(fb, PB >>> 2);
   return q.quarnSimdDot4(PA, PB);
 }
 
 export function simdNormalize3(v) {
-  putFloats("simdNormalize3", "v", v, PA);
+  f32.set(readFloats("simdNormalize3", "v", v), PA >>> 2);
   q.quarnSimdNormalize3(PA, OUT);
   return f32.slice(OUT >>> 2, (OUT >>> 2) + 4);
 }
 
 export function computeResonance(a) {
-  putMatrix("computeResonance", "a", a, MA);
+  put(readMatrix("computeResonance", "a", a), MA);
   q.quarnComputeResonance(MA, OUT);
   return getMatrix(OUT);
 }
 
 export function computeProjector(jc, delta) {
-  putMatrix("computeProjector", "jc", jc, MA);
+  put(readMatrix("computeProjector", "jc", jc), MA);
   q.quarnComputeProjector(MA, number("computeProjector", "delta", delta), OUT);
   return getMatrix(OUT);
 }
 
 export function deformedTensorProduct(x, y, epsilon) {
-  putMatrix("deformedTensorProduct", "x", x, MA);
-  putMatrix("deformedTensorProduct", "y", y, MB);
+  const mx = readMatrix("deformedTensorProduct", "x", x);
+  const my = readMatrix("deformedTensorProduct", "y", y);
+  put(mx, MA);
+  put(my, MB);
   q.quarnDeformedTensorProduct(MA, MB, number("deformedTensorProduct", "epsilon", epsilon), OUT);
   return getMatrix(OUT);
 }
@@ -674,14 +1182,12 @@ const PLANET_FIELDS = Object.freeze([
   "half_circumference",
 ]);
 
-function putPlanet(where, p, at) {
+// A planet's nine fields, each read once and checked.
+function readPlanet(where, p) {
   if (typeof p !== "object" || p === null) {
     throw new TypeError(`${where}: this must be a PlanetScale, not ${typeName(p)}`);
   }
-  const i = at >>> 3;
-  for (let k = 0; k < 9; ++k) {
-    f64[i + k] = number(where, PLANET_FIELDS[k], p[PLANET_FIELDS[k]]);
-  }
+  return PLANET_FIELDS.map((name) => number(where, name, p[name]));
 }
 
 export class PlanetScale {
@@ -708,17 +1214,17 @@ export class PlanetScale {
   }
 
   wFromDistance(s) {
-    putPlanet("PlanetScale.wFromDistance", this, MA);
+    put(readPlanet("PlanetScale.wFromDistance", this), MA);
     return q.quarnPlanetWFromDistance(MA, number("PlanetScale.wFromDistance", "s", s));
   }
 
   distanceFromW(w) {
-    putPlanet("PlanetScale.distanceFromW", this, MA);
+    put(readPlanet("PlanetScale.distanceFromW", this), MA);
     return q.quarnPlanetDistanceFromW(MA, number("PlanetScale.distanceFromW", "w", w));
   }
 
   trajectoryClass(s) {
-    putPlanet("PlanetScale.trajectoryClass", this, MA);
+    put(readPlanet("PlanetScale.trajectoryClass", this), MA);
     return q.quarnPlanetTrajectoryClass(MA, number("PlanetScale.trajectoryClass", "s", s));
   }
 }
@@ -729,7 +1235,7 @@ export function nullFluidDensity(theta_deg) {
 }
 
 export function orderChaosAngle(point) {
-  putPoint("orderChaosAngle", "point", point, PA);
+  put(readPoint("orderChaosAngle", "point", point), PA);
   return q.quarnOrderChaosAngle(PA);
 }
 
@@ -774,14 +1280,18 @@ export class Workspace {
     return workspace;
   }
 
+  // What alloc can still give: arrays start on 16 bytes.
   get available() {
-    return Math.max(0, Math.floor((this.#end - this.#next) / 8));
+    return Math.max(0, Math.floor((this.#end - Math.ceil(this.#next / 16) * 16) / 8));
   }
 
   alloc(length) {
     number("Workspace.alloc", "length", length);
     if (!Number.isInteger(length) || length < 0) {
       throw new RangeError(`Workspace.alloc: length ${length} is not a count of numbers`);
+    }
+    if (length === 0) {
+      return new Float64Array(this.#memory.f64.buffer, this.#end, 0);
     }
     const at = Math.ceil(this.#next / 16) * 16;
     if (at + 8 * length > this.#end) {
@@ -800,6 +1310,7 @@ function cloud(where, name, points) {
   if (!(points instanceof Float64Array)) {
     throw new TypeError(`${where}: ${name} must be a Float64Array, not ${typeName(points)}`);
   }
+  notDetached(where, name, points);
   if (points.length % 4 !== 0) {
     throw new RangeError(
       `${where}: ${name} has ${points.length} numbers, not a multiple of 4 (one point is 4)`);
@@ -824,6 +1335,7 @@ function output(where, out, length, inputs, inPlace) {
   if (!(out instanceof Float64Array)) {
     throw new TypeError(`${where}: out must be a Float64Array, not ${typeName(out)}`);
   }
+  notDetached(where, "out", out);
   if (out.length !== length) {
     throw new RangeError(`${where}: out has ${out.length} numbers, not ${length}`);
   }
@@ -856,17 +1368,198 @@ function workspaceOf(arrays) {
   return memory;
 }
 
-export function apply(m, points, out) {
+// ---- Vertex formats -------------------------------------------------------------
+//
+// apply, normalize and cartesian3 also take Float32Arrays, points of three
+// coordinates (x, y, z, with w = 1), and a stride and offset in elements,
+// so that a three.js BufferAttribute or an interleaved vertex buffer is
+// used where it lies. The points are gathered chunk by chunk into the
+// module's memory as doubles (a float widens exactly), the module computes
+// as for any cloud, and each result is stored once into the output's type
+// (a Float32Array rounds it once, to nearest).
+
+// The layout of a strided cloud, checked: size (3 or 4), stride and offset
+// in elements, and the count of points, the last of which must fit whole.
+function stridedCloud(where, name, points, layout, sizes) {
+  if (!(points instanceof Float64Array || points instanceof Float32Array)) {
+    throw new TypeError(
+      `${where}: ${name} must be a Float64Array or a Float32Array, not ${typeName(points)}`);
+  }
+  notDetached(where, name, points);
+  if (layout !== undefined && (typeof layout !== "object" || layout === null)) {
+    throw new TypeError(`${where}: layout must be an object, not ${typeName(layout)}`);
+  }
+  const { size = 4, stride = size, offset = 0, outStride, outOffset } = layout ?? {};
+  if (!sizes.includes(size)) {
+    number(where, "layout.size", size);
+    throw new RangeError(`${where}: layout.size ${size} is not ${sizes.join(" or ")}`);
+  }
+  for (const [key, v, least] of [["stride", stride, size], ["offset", offset, 0]]) {
+    if (!Number.isInteger(v) || v < least) {
+      number(where, `layout.${key}`, v);
+      throw new RangeError(`${where}: layout.${key} ${v} is not an integer of at least ${least}`);
+    }
+  }
+  const count = points.length > offset ? Math.ceil((points.length - offset) / stride) : 0;
+  if (count > 0 && offset + (count - 1) * stride + size > points.length) {
+    throw new RangeError(`${where}: ${name} has ${points.length} numbers, which end inside ` +
+      `a point (size ${size}, stride ${stride}, offset ${offset})`);
+  }
+  return { count, size, stride, offset, outStride, outOffset };
+}
+
+// The output of a strided batch: a new packed array of the input's type,
+// `points` itself (in place, in its layout), or `out` (Float64Array or
+// Float32Array, packed unless layout.outStride and outOffset say
+// otherwise), which must then share no byte with points.
+function stridedOutput(where, points, out, shape, outSize, inPlace) {
+  const { count, stride, offset } = shape;
+  if (out === undefined) {
+    const Type = points.constructor === Float32Array ? Float32Array : Float64Array;
+    return { array: new Type(count * outSize), stride: outSize, offset: 0 };
+  }
+  if (!(out instanceof Float64Array || out instanceof Float32Array)) {
+    throw new TypeError(
+      `${where}: out must be a Float64Array or a Float32Array, not ${typeName(out)}`);
+  }
+  notDetached(where, "out", out);
+  const same = out.buffer === points.buffer && out.byteOffset === points.byteOffset &&
+    out.constructor === points.constructor;
+  if (inPlace && same && shape.outStride === undefined && shape.outOffset === undefined) {
+    return { array: out, stride, offset };
+  }
+  const outStride = shape.outStride ?? outSize;
+  const outOffset = shape.outOffset ?? 0;
+  for (const [key, v, least] of [["outStride", outStride, outSize], ["outOffset", outOffset, 0]]) {
+    if (!Number.isInteger(v) || v < least) {
+      number(where, `layout.${key}`, v);
+      throw new RangeError(`${where}: layout.${key} ${v} is not an integer of at least ${least}`);
+    }
+  }
+  const needed = count === 0 ? 0 : outOffset + (count - 1) * outStride + outSize;
+  const packed = shape.outStride === undefined && shape.outOffset === undefined;
+  if (packed ? out.length !== count * outSize : out.length < needed) {
+    throw new RangeError(`${where}: out has ${out.length} numbers, not ` +
+      `${packed ? count * outSize : `at least ${needed}`}`);
+  }
+  if (overlap(out, points)) {
+    throw new RangeError(inPlace
+      ? `${where}: out overlaps points without being the very same array in the same layout`
+      : `${where}: out overlaps an input`);
+  }
+  return { array: out, stride: outStride, offset: outOffset };
+}
+
+// Points [first, first + k) of a strided cloud into the chunk at byte
+// address `at`, as four doubles each (w = 1 for three coordinates).
+function gather(points, shape, first, k, at) {
+  const { size, stride } = shape;
+  let j = shape.offset + first * stride;
+  let i = at >>> 3;
+  const end = i + 4 * k;
+  if (size === 4) {
+    for (; i < end; i += 4, j += stride) {
+      f64[i] = points[j];
+      f64[i + 1] = points[j + 1];
+      f64[i + 2] = points[j + 2];
+      f64[i + 3] = points[j + 3];
+    }
+  } else {
+    for (; i < end; i += 4, j += stride) {
+      f64[i] = points[j];
+      f64[i + 1] = points[j + 1];
+      f64[i + 2] = points[j + 2];
+      f64[i + 3] = 1;
+    }
+  }
+}
+
+// k results of `size` doubles each, `from` doubles apart, from byte address
+// `at` into points [first, first + k) of the output.
+function scatter(at, from, size, k, out, first) {
+  const { array, stride } = out;
+  let j = out.offset + first * stride;
+  let i = at >>> 3;
+  const end = i + from * k;
+  if (size === 4) {
+    for (; i < end; i += from, j += stride) {
+      array[j] = f64[i];
+      array[j + 1] = f64[i + 1];
+      array[j + 2] = f64[i + 2];
+      array[j + 3] = f64[i + 3];
+    }
+  } else {
+    for (; i < end; i += from, j += stride) {
+      array[j] = f64[i];
+      array[j + 1] = f64[i + 1];
+      array[j + 2] = f64[i + 2];
+    }
+  }
+}
+
+// Whether a batch call takes the plain path: Float64Array clouds of whole
+// points, no layout.
+function plainCloud(points, out, layout) {
+  return layout === undefined && points instanceof Float64Array &&
+    (out === undefined || out instanceof Float64Array);
+}
+
+// apply over a strided cloud: the image's x, y, z (and w for size 4).
+function applyStrided(where, matrix, points, out, layout) {
+  const shape = stridedCloud(where, "points", points, layout, [3, 4]);
+  const result = stridedOutput(where, points, out, shape, shape.size, true);
+  put(matrix, MA);
+  const c = CHUNKS[0];
+  for (let i = 0; i < shape.count; i += CHUNK) {
+    const k = Math.min(CHUNK, shape.count - i);
+    gather(points, shape, i, k, c);
+    q.quarnBatchApply(MA, c, c, k);
+    scatter(c, 4, shape.size, k, result, i);
+  }
+  return result.array;
+}
+
+function normalizeStrided(where, points, out, layout) {
+  const shape = stridedCloud(where, "points", points, layout, [4]);
+  const result = stridedOutput(where, points, out, shape, 4, true);
+  const c = CHUNKS[0];
+  for (let i = 0; i < shape.count; i += CHUNK) {
+    const k = Math.min(CHUNK, shape.count - i);
+    gather(points, shape, i, k, c);
+    q.quarnBatchNormalize(c, c, k);
+    scatter(c, 4, 4, k, result, i);
+  }
+  return result.array;
+}
+
+function cartesian3Strided(where, points, out, layout) {
+  const shape = stridedCloud(where, "points", points, layout, [4]);
+  const result = stridedOutput(where, points, out, shape, 3, false);
+  const [c, r] = CHUNKS;
+  for (let i = 0; i < shape.count; i += CHUNK) {
+    const k = Math.min(CHUNK, shape.count - i);
+    gather(points, shape, i, k, c);
+    q.quarnBatchCartesian3(c, r, k);
+    scatter(r, 3, 3, k, result, i);
+  }
+  return result.array;
+}
+
+export function apply(m, points, out, layout) {
   const where = "apply";
-  putMatrix(where, "m", m, MA);
+  const matrix = readMatrix(where, "m", m);
+  if (!plainCloud(points, out, layout)) {
+    return applyStrided(where, matrix, points, out, layout);
+  }
   const n = cloud(where, "points", points);
   const result = output(where, out, points.length, [points], true);
   const w = workspaceOf([points, result]);
   if (w !== null) {
-    putMatrix(where, "m", m, MA, w.f64);
+    put(matrix, MA, w.f64);
     w.q.quarnBatchApply(MA, points.byteOffset, result.byteOffset, n);
     return result;
   }
+  put(matrix, MA);
   const c = CHUNKS[0];
   for (let i = 0; i < n; i += CHUNK) {
     const k = Math.min(CHUNK, n - i);
@@ -877,8 +1570,11 @@ export function apply(m, points, out) {
   return result;
 }
 
-export function normalize(points, out) {
+export function normalize(points, out, layout) {
   const where = "normalize";
+  if (!plainCloud(points, out, layout)) {
+    return normalizeStrided(where, points, out, layout);
+  }
   const n = cloud(where, "points", points);
   const result = output(where, out, points.length, [points], true);
   const w = workspaceOf([points, result]);
@@ -896,8 +1592,11 @@ export function normalize(points, out) {
   return result;
 }
 
-export function cartesian3(points, out) {
+export function cartesian3(points, out, layout) {
   const where = "cartesian3";
+  if (!plainCloud(points, out, layout)) {
+    return cartesian3Strided(where, points, out, layout);
+  }
   const n = cloud(where, "points", points);
   const result = output(where, out, 3 * n, [points], false);
   const w = workspaceOf([points, result]);
@@ -945,8 +1644,10 @@ export function fsDistance(a, b, out) {
   if (out !== undefined) {
     throw new TypeError("fsDistance: out is only for point clouds (Float64Arrays)");
   }
-  putPoint("fsDistance", "a", a, PA);
-  putPoint("fsDistance", "b", b, PB);
+  const pa = readPoint("fsDistance", "a", a);
+  const pb = readPoint("fsDistance", "b", b);
+  put(pa, PA);
+  put(pb, PB);
   return q.quarnFsDistance(PA, PB);
 }
 
@@ -1059,6 +1760,7 @@ const POINT_SLOTS = [PA, PB, PC, PD, PE];
 function batchPredicate(where, names, args, out, OutArray, run) {
   let n = -1;
   let first = "";
+  const singles = [];
   for (let k = 0; k < args.length; ++k) {
     if (args[k] instanceof Float64Array) {
       const rows = cloud(where, names[k], args[k]);
@@ -1068,15 +1770,16 @@ function batchPredicate(where, names, args, out, OutArray, run) {
       n = rows;
       first = first || names[k];
     } else {
-      putPoint(where, names[k], args[k], POINT_SLOTS[k]);
+      singles[k] = readPoint(where, names[k], args[k]);
     }
   }
+  singles.forEach((values, k) => put(values, POINT_SLOTS[k]));
   let result;
   if (out === undefined) {
     result = new OutArray(n);
   } else if (!(out instanceof OutArray)) {
     throw new TypeError(`${where}: out must be an ${OutArray.name}, not ${typeName(out)}`);
-  } else if (out.length !== n) {
+  } else if (notDetached(where, "out", out).length !== n) {
     throw new RangeError(`${where}: out has ${out.length} elements, not ${n}`);
   } else {
     result = out;
@@ -1124,17 +1827,20 @@ export function orient(a, b, c, d, out) {
                           q.quarnBatchOrient);
   }
   noOut(where, out);
-  putPoint(where, "a", a, PA);
-  putPoint(where, "b", b, PB);
-  putPoint(where, "c", c, PC);
-  putPoint(where, "d", d, PD);
-  const w = a.w;
-  if (w > 0 && w < Infinity && b.w === w && c.w === w && d.w === w) {
-    const v = affineFilter(a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z, d.x, d.y, d.z);
+  const [ax, ay, az, w] = readPoint(where, "a", a);
+  const [bx, by, bz, bw] = readPoint(where, "b", b);
+  const [cx, cy, cz, cw] = readPoint(where, "c", c);
+  const [dx, dy, dz, dw] = readPoint(where, "d", d);
+  if (w > 0 && w < Infinity && bw === w && cw === w && dw === w) {
+    const v = affineFilter(ax, ay, az, bx, by, bz, cx, cy, cz, dx, dy, dz);
     if (v !== 0) {
       return v;
     }
   }
+  putCoordinates(PA, ax, ay, az, w);
+  putCoordinates(PB, bx, by, bz, bw);
+  putCoordinates(PC, cx, cy, cz, cw);
+  putCoordinates(PD, dx, dy, dz, dw);
   return q.quarnOrient(PA, PB, PC, PD);
 }
 
@@ -1147,7 +1853,8 @@ function pointPredicate(where, points, out, batch, scalar) {
   }
   noOut(where, out);
   const slots = [PA, PB, PC, PD, PE].slice(0, points.length);
-  points.forEach((p, i) => putPoint(where, names[i], p, slots[i]));
+  const values = points.map((p, i) => readPoint(where, names[i], p));
+  values.forEach((v, i) => put(v, slots[i]));
   return scalar(...slots);
 }
 
@@ -1172,8 +1879,10 @@ export function side(plane, point, out) {
                           q.quarnBatchSide);
   }
   noOut(where, out);
-  putPoint(where, "plane", plane, PA);
-  putPoint(where, "point", point, PB);
+  const pp = readPoint(where, "plane", plane);
+  const pq = readPoint(where, "point", point);
+  put(pp, PA);
+  put(pq, PB);
   return q.quarnSide(PA, PB);
 }
 
@@ -1183,8 +1892,10 @@ export function samePoint(a, b, out) {
     return batchPredicate(where, ["a", "b"], [a, b], out, Uint8Array, q.quarnBatchSamePoint);
   }
   noOut(where, out);
-  putPoint(where, "a", a, PA);
-  putPoint(where, "b", b, PB);
+  const pa = readPoint(where, "a", a);
+  const pb = readPoint(where, "b", b);
+  put(pa, PA);
+  put(pb, PB);
   return q.quarnSamePoint(PA, PB) !== 0;
 }
 
@@ -1192,10 +1903,10 @@ export function detSign(m, out) {
   const where = "detSign";
   if (!(m instanceof Float64Array)) {
     noOut(where, out);
-    putMatrix(where, "m", m, MA);
+    put(readMatrix(where, "m", m), MA);
     return q.quarnDetSign(MA);
   }
-  if (m.length % 16 !== 0) {
+  if (notDetached(where, "m", m).length % 16 !== 0) {
     throw new RangeError(
       `${where}: m has ${m.length} numbers, not a multiple of 16 (one matrix is 16)`);
   }
@@ -1205,7 +1916,7 @@ export function detSign(m, out) {
     result = new Int8Array(n);
   } else if (!(out instanceof Int8Array)) {
     throw new TypeError(`${where}: out must be an Int8Array, not ${typeName(out)}`);
-  } else if (out.length !== n) {
+  } else if (notDetached(where, "out", out).length !== n) {
     throw new RangeError(`${where}: out has ${out.length} elements, not ${n}`);
   } else {
     result = out;

@@ -2,7 +2,8 @@
 # Builds the JavaScript package: the WebAssembly module with Debian's
 # emscripten (the `wasm` preset, whose build the web example and the
 # determinism check share), then the package directory build/js/package
-# (quarn.js, quarn.d.ts, the module base64-encoded in quarn-wasm.js,
+# (quarn.js, quarn.d.ts, the module quarn.wasm and the same base64-encoded
+# in quarn-wasm.js for where the file cannot be fetched,
 # package.json with the library's version, README.md, LICENSE), and packs it
 # into build/js/quarn-<version>.tgz with npm.
 #   scripts/build-js-package.sh
@@ -23,7 +24,8 @@ cmake --build --preset wasm --target quarn-js-module >/dev/null
 
 rm -rf "$stage"
 mkdir -p "$stage"
-cp js/quarn.js js/quarn.d.ts js/README.md LICENSE build/wasm/js/package.json "$stage/"
+cp js/quarn.js js/quarn.d.ts js/README.md LICENSE build/wasm/js/package.json \
+  build/wasm/js/quarn.wasm "$stage/"
 {
   printf '// The WebAssembly module of quarn.js, base64-encoded (scripts/build-js-package.sh).\n'
   printf 'export default "'

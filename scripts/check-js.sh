@@ -5,7 +5,8 @@
 # package (js/test; the digest test compares with the native quarn-digest,
 # the builders' test with the native library through the reference tool),
 # and has tsc --noEmit --strict check a small TypeScript user against the
-# installed declarations; runs the README's JavaScript example there too.
+# installed declarations (with Debian's TypeScript and with js/dev's
+# TypeScript 5); runs the README's JavaScript example there too.
 # The browser is scripts/check-web.sh's part.
 #   scripts/check-js.sh
 set -euo pipefail
@@ -13,11 +14,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 project=$root/build/js/project
 
 "$root/scripts/prepare-js-project.sh"
-# The native library's own results, which the builders' test asks for: the
-# Python tests' reference tool, linked with the native library that
-# prepare-js-project.sh built for quarn-digest.
-g++ -std=c++20 -O2 -ffp-contract=off -I"$root/include" "$root/tests/python/reference_tool.cpp" \
-  "$root/build/web-native/src/libquarn.a" -o "$root/build/js/native-reference"
 command -v tsc >/dev/null || "$root/scripts/install-missing.sh" node-typescript
 
 mkdir -p "$project/test"
@@ -36,4 +32,12 @@ awk '/^## JavaScript and TypeScript/ { section = 1 }
 node readme-example.mjs
 echo "js: tsc $(tsc --version | sed 's/^Version //') --noEmit --strict on a TypeScript user"
 tsc --noEmit --strict --module node16 --moduleResolution node16 --target es2022 user.mts
+# TypeScript 5.7 and newer type typed arrays by their buffer (results must be
+# Float64Array<ArrayBuffer> to go into a Blob): the same user under the
+# TypeScript of js/dev (from npm, pinned by its lock file).
+tools=$root/build/js/dev-tools
+"$root/scripts/install-js-dev-tools.sh"
+echo "js: tsc $("$tools/node_modules/.bin/tsc" --version | sed 's/^Version //') --noEmit --strict on the same user"
+"$tools/node_modules/.bin/tsc" --noEmit --strict --module node16 --moduleResolution node16 \
+  --target es2022 user.mts
 echo "js: the package works from node and from TypeScript"

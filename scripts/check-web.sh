@@ -8,8 +8,11 @@
 #  - the JavaScript package as a user installs it: the packed tarball in an
 #    empty npm project (scripts/prepare-js-project.sh), imported by a page
 #    through an import map; fails unless the package's digest() in the
-#    browser is the native quarn-digest's and its batch apply gives the
-#    scalar bits.
+#    browser is the native quarn-digest's, its batch apply gives the
+#    scalar bits, and the operations that run in plain JavaScript give the
+#    native library's bits on the table of js/test/kernel-cases.mjs (the
+#    hashes of both sides' results compared), with the module fetched as
+#    quarn.wasm (not the embedded copy).
 #   scripts/check-web.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,6 +33,9 @@ cmake --build "$native" --target quarn-cloud-digest >/dev/null
 "$native/bin/quarn-cloud-digest" >"$web/native-digest.txt"
 cp "$root/js/test/browser/index.html" "$project/index.html"
 cp "$root/build/js/native-digest.txt" "$project/native-digest.txt"
+cp "$root/js/test/kernel-cases.mjs" "$project/kernel-cases.mjs"
+node "$root/js/test/browser/native-kernels.mjs" "$root/js/test/kernel-cases.mjs" \
+  "$root/build/js/native-reference" >"$project/native-kernels.txt"
 
 scratch=$(mktemp -d)
 server=""
@@ -100,4 +106,7 @@ expect_equal
 load_page "$project"
 echo "web: package $(field dd version), native      $(field dd native-digest)"
 echo "web: package $(field dd version), in Chromium $(field dd browser-digest)"
+echo "web: the WebAssembly module came from $(field dd module-source)"
+echo "web: JavaScript kernels, native      $(field dd native-kernels)"
+echo "web: JavaScript kernels, in Chromium $(field dd browser-kernels)"
 expect_equal

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What the JavaScript package's checks start from: the packed package
 # (scripts/build-js-package.sh), the output of the native quarn-digest built
-# from the same sources in build/js/native-digest.txt (build tree
+# from the same sources in build/js/native-digest.txt and the native
+# reference tool build/js/native-reference (build tree
 # build/web-native, which the web example's native program shares), and an
 # empty npm project, build/js/project, with the tarball installed into it
 # offline, as a user would install it.
@@ -20,6 +21,14 @@ cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_CO
   -DQUARN_BUILD_EXAMPLES=OFF -DQUARN_BUILD_WEB_EXAMPLE=ON >/dev/null
 cmake --build "$native" --target quarn-digest >/dev/null
 "$native/bin/quarn-digest" >"$out/native-digest.txt"
+# The native library's own results, which the builders' and the kernels'
+# tests and the browser page ask for: the Python tests' reference tool,
+# linked with that native library.
+if [ ! "$out/native-reference" -nt "$native/src/libquarn.a" ] ||
+   [ ! "$out/native-reference" -nt "$root/tests/python/reference_tool.cpp" ]; then
+  g++ -std=c++20 -O2 -ffp-contract=off -I"$root/include" "$root/tests/python/reference_tool.cpp" \
+    "$native/src/libquarn.a" -o "$out/native-reference"
+fi
 
 rm -rf "$project"
 mkdir -p "$project"

@@ -12,6 +12,10 @@
 # time; the speed ratios are taken per round, and the report gives their
 # medians over the rounds. Fails if a result's bytes differ
 # between the sides. The raw lines land in build/js-bench/results.txt.
+# Then the scalar PGL4.mul and apply beside gl-matrix's mat4.multiply and
+# vec4.transformMat4 (bench/js/scalar_bench.mjs, gl-matrix from
+# scripts/install-js-dev-tools.sh): one node process of interleaved rounds,
+# the medians' ratios; the lines land in build/js-bench/scalar.txt.
 #
 #   scripts/run-js-benchmarks.sh [--docs] [--rounds N] [--points N]
 #
@@ -56,11 +60,17 @@ for round in $(seq "$rounds"); do
   fi
 done
 
+"$root/scripts/install-js-dev-tools.sh"
+echo "run-js-benchmarks: scalar operations beside gl-matrix, load $(cut -d' ' -f1 /proc/loadavg)"
+node bench/js/scalar_bench.mjs build/js/package/quarn.js \
+  build/js/dev-tools/node_modules/gl-matrix/esm/index.js 31 >"$out/scalar.txt"
+scalar_load=$(cut -d' ' -f1 /proc/loadavg)
+
 /usr/bin/python3 - "$results" "$points" "$docs" "$root/docs/performance.md" \
-  "$(node --version)" "$(nproc)" <<'PY'
+  "$(node --version)" "$(nproc)" "$out/scalar.txt" "$scalar_load" <<'PY'
 import re, statistics, sys
 
-results, points, docs, page, node, cpus = sys.argv[1:]
+results, points, docs, page, node, cpus, scalar, scalar_load = sys.argv[1:]
 points = int(points)
 ms = {}        # (round, side, op) -> ms
 sums = {}      # (side, op) -> set of checksums
@@ -122,13 +132,50 @@ for op, workspace, ordinary, target in verdicts:
     print(f"run-js-benchmarks: {op}: node at {workspace:.2f}× the native portable path's speed "
           f"on workspace arrays, {ordinary:.2f}× on ordinary arrays (target ≥ {target}×)")
 
-if docs == "1":
-    text = open(page).read()
-    begin, end = "<!-- js-bench: begin -->", "<!-- js-bench: end -->"
+# The scalar operations: quarn's medians over gl-matrix's, pair by pair.
+ns = {}
+for line in open(scalar):
+    words = line.split()
+    if words and words[0] == "SCALAR":
+        ns[words[1].replace("_", " ")] = (float(words[2]), float(words[3]), float(words[4]))
+pairs = [
+    ("PGL4.mul(a, b, out)", "mat4.multiply(out, a, b)", 1.5),
+    ("PGL4.mul(a, b)", "mat4.multiply(mat4.create(), a, b)", None),
+    ("m.apply(p, out)", "vec4.transformMat4(out, p, m)", 1.5),
+    ("m.apply(p)", "vec4.transformMat4(vec4.create(), p, m)", None),
+]
+scalar_lines = ["| quarn | ns per call | gl-matrix (Float64Array) | ns per call | time ratio | target |",
+                "|---|---:|---|---:|---:|---|"]
+for mine, theirs, target in pairs:
+    m, t = ns[f"quarn {mine}"], ns[f"gl-matrix {theirs}"]
+    r = m[0] / t[0]
+    verdict = "(none)" if target is None else (f"≤ {target}×: met" if r <= target
+                                               else f"≤ {target}×: missed")
+    scalar_lines.append(f"| `{mine}` | {m[0]:.1f} [{m[1]:.1f}, {m[2]:.1f}] | `{theirs}` | "
+                        f"{t[0]:.1f} [{t[1]:.1f}, {t[2]:.1f}] | {r:.2f}× | {verdict} |")
+    print(f"run-js-benchmarks: {mine}: {r:.2f}× gl-matrix's {theirs}")
+scalar_table = "\n".join(scalar_lines)
+scalar_note = (f"10^5 calls per timing over 64 operands, 31 rounds in one node process with "
+               f"the contestants' order turning, CPU time of the process; medians with the "
+               f"range over the rounds in brackets. node {node}, {cpus} CPUs, 1-minute load "
+               f"average {scalar_load} at the end. Both libraries gave the same bits on these "
+               f"operands.")
+print(scalar_table)
+print()
+print(scalar_note)
+
+def rewrite(text, name, body):
+    begin, end = f"<!-- {name}: begin -->", f"<!-- {name}: end -->"
     if begin not in text or end not in text:
         sys.exit(f"run-js-benchmarks: {page} has no {begin} ... {end} section")
     head, rest = text.split(begin, 1)
     _, tail = rest.split(end, 1)
-    open(page, "w").write(f"{head}{begin}\n{table}\n\n{note}\n{end}{tail}")
+    return f"{head}{begin}\n{body}\n{end}{tail}"
+
+if docs == "1":
+    text = open(page).read()
+    text = rewrite(text, "js-bench", f"{table}\n\n{note}")
+    text = rewrite(text, "js-scalar-bench", f"{scalar_table}\n\n{scalar_note}")
+    open(page, "w").write(text)
     print(f"run-js-benchmarks: rewrote the JavaScript part of {page}")
 PY

@@ -4,8 +4,8 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 
 import {
-  HomVec4, PGL4, PlanetScale, apply, cartesian3, f32x4, fsDistance, normalize, pglRotateZ,
-  simdDot4, wFromDistance,
+  HomVec4, PGL4, PlanetScale, apply, cartesian3, detSign, f32x4, fsDistance, normalize, orient,
+  pglRotateZ, simdDot4, wFromDistance,
 } from "quarn";
 
 const m = PGL4.identity();
@@ -29,7 +29,9 @@ test("wrong types throw a TypeError", () => {
     () => new PlanetScale({ ...PlanetScale.etheria(), two_r: "2" }),
     () => simdDot4(new Float64Array(4), f32x4(1, 2, 3, 4)),
     () => apply(m, [1, 2, 3, 4]),
-    () => apply(m, new Float32Array(4)),
+    () => apply(m, new Int32Array(4)),
+    () => apply(m, new Float32Array(4), new Int32Array(4)),
+    () => apply(m, new Float32Array(4), undefined, 4),
     () => apply({}, cloud),
     () => normalize(cloud, [0, 0, 0, 0, 0, 0, 0, 0]),
     () => fsDistance(cloud, [1, 1, 1, 1, 1, 1, 1, 1]),
@@ -85,4 +87,33 @@ test("an unsuitable out is refused before anything is written", () => {
   }
   // Directly after an input is fine.
   assert.doesNotThrow(() => cartesian3(buffer.subarray(0, 4), buffer.subarray(4, 7)));
+});
+
+test("a typed array over a detached ArrayBuffer throws a TypeError, an empty one does not", () => {
+  const detached = (Type, length) => {
+    const array = new Type(length);
+    structuredClone(array.buffer, { transfer: [array.buffer] });
+    assert.equal(array.length, 0);
+    return array;
+  };
+  const cases = [
+    () => apply(m, detached(Float64Array, 8)),
+    () => apply(m, cloud, detached(Float64Array, 8)),
+    () => normalize(detached(Float64Array, 4)),
+    () => cartesian3(detached(Float64Array, 4)),
+    () => fsDistance(detached(Float64Array, 4), detached(Float64Array, 4)),
+    () => orient(detached(Float64Array, 4), pt, pt, pt),
+    () => orient(cloud, pt, pt, pt, detached(Int8Array, 2)),
+    () => detSign(detached(Float64Array, 16)),
+    () => new PGL4(detached(Float64Array, 16)),
+    () => PGL4.mul(m, { data: detached(Float64Array, 16) }),
+    () => PGL4.fromArray(detached(Float64Array, 16)),
+    () => HomVec4.fromArray(detached(Float64Array, 4)),
+    () => simdDot4(detached(Float32Array, 4), f32x4(1, 2, 3, 4)),
+  ];
+  for (const call of cases) {
+    assert.throws(call, { name: "TypeError", message: /detached/ }, call.toString());
+  }
+  assert.equal(apply(m, new Float64Array(0)).length, 0);
+  assert.equal(apply(m, new Float64Array(new ArrayBuffer(64), 64)).length, 0);
 });

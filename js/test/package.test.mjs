@@ -1,12 +1,17 @@
 // The installed package as a whole: its exports match its declarations, its
 // version is the library's, and its digest is the native program's.
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
+import { spawnSync } from "node:child_process";
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { test } from "node:test";
+import { pathToFileURL } from "node:url";
 
 import * as quarn from "quarn";
+
+import { bits } from "./support.mjs";
 
 const require = createRequire(import.meta.url);
 const packageJson = require.resolve("quarn/package.json");
@@ -37,4 +42,37 @@ test("digest() is the last line of the native quarn-digest", (t) => {
   const native = lines[lines.length - 1].match(/^all\s+([0-9a-f]{16})$/);
   assert.ok(native, `no digest line at the end of ${file}`);
   assert.equal(quarn.digest(), native[1]);
+});
+
+test("CommonJS loads the package with import(), as the README says", () => {
+  const code = `import("quarn").then((q) => {
+    process.stdout.write(String(q.PGL4.mul(q.pglTranslate(1, 2, 3), q.PGL4.identity()).data[13]));
+  });`;
+  const done = spawnSync(process.execPath, ["--input-type=commonjs", "-e", code],
+    { cwd: dirname(dirname(packageDir)) });
+  assert.equal(done.status, 0, done.stderr.toString());
+  assert.equal(done.stdout.toString(), "2");
+});
+
+test("the module loads from quarn.wasm, and from the embedded copy without it", async () => {
+  const scratch = mkdtempSync(join(tmpdir(), "quarn-"));
+  try {
+    for (const [name, without] of [["file", "quarn-wasm.js"], ["embedded", "quarn.wasm"]]) {
+      const dir = join(scratch, name);
+      mkdirSync(dir);
+      for (const file of ["quarn.js", "quarn.wasm", "quarn-wasm.js"]) {
+        if (file !== without) {
+          copyFileSync(join(packageDir, file), join(dir, file));
+        }
+      }
+      const copy = await import(pathToFileURL(join(dir, "quarn.js")).href);
+      assert.equal(bits(copy.pglRotateZ(0.3).data[0]), bits(quarn.pglRotateZ(0.3).data[0]), name);
+      const cloud = Float64Array.of(1, 2, 3, 1, -4, 5, 0.5, 0);
+      const m = quarn.pglRotateAxis(1, 2, 3, 0.7);
+      assert.deepEqual(Array.from(copy.apply(m, cloud), bits),
+        Array.from(quarn.apply(m, cloud), bits), name);
+    }
+  } finally {
+    rmSync(scratch, { recursive: true, force: true });
+  }
 });

@@ -43,6 +43,21 @@ test("alloc hands out zeroed, aligned, lasting arrays within the capacity", asyn
   digest();
   assert.deepEqual(Array.from(a), [1, 2, 3]);
 
+  // available is what one alloc can still give, after the alignment.
+  const small = await Workspace.create(8);
+  small.alloc(1);
+  assert.equal(small.available, 6);
+  assert.equal(small.alloc(small.available).length, 6);
+  assert.equal(small.available, 0);
+  assert.throws(() => small.alloc(1), { name: "RangeError", message: /0 are left/ });
+  for (const [capacity, first] of [[9, 2], [1, 1]]) {
+    const w = await Workspace.create(capacity);
+    w.alloc(first);
+    const left = w.available;
+    assert.equal(w.alloc(left).length, left, `create(${capacity}), alloc(${first})`);
+    assert.throws(() => w.alloc(1), RangeError, `create(${capacity}), alloc(${first}) + 1`);
+  }
+
   await assert.rejects(Workspace.create(-1), RangeError);
   await assert.rejects(Workspace.create(2 ** 27 + 1), RangeError);
   await assert.rejects(Workspace.create("8"), TypeError);

@@ -30,6 +30,40 @@ inPlace.set(cloud);
 quarn.apply(move, inPlace, inPlace);
 const left: number = workspace.available;
 
+// Results are arrays over ordinary ArrayBuffers: they go into a Blob (in
+// TypeScript 5.7 and newer, only a Float64Array<ArrayBuffer> does).
+const blob = new Blob([quarn.apply(move, cloud), quarn.cartesian3(cloud), move.data,
+  quarn.orient(cloud, p, p, p)]);
+const alsoInPlace = workspace.alloc(4);
+const blobToo = new Blob([alsoInPlace]);
+// An out's own type comes back.
+class Tagged extends Float64Array { tag = "mine"; }
+const tagged: Tagged = quarn.apply(move, cloud, new Tagged(cloud.length));
+const tag: string = tagged.tag;
+const intoPoint: { x: number; y: number; z: number; w: number; label: string } =
+  move.apply(p, { x: 0, y: 0, z: 0, w: 0, label: "image" });
+const intoMatrix: PGL4 = PGL4.mul(move, move, new PGL4());
+const intoSelf: PGL4 = move.transpose(move.clone());
+const coordinates: number[] = [...p];
+const same: boolean = p.equals(p.clone()) && move.equals(PGL4.fromArray(move.toArray()));
+const inverseByDefault: PGL4 = move.inverse();
+const fromBuffer: HomVec4 = HomVec4.fromArray(cloud, 4);
+// Vertex buffers: a three.js position attribute in place, an interleaved
+// buffer into a packed Float32Array for WebGL.
+const positions = new Float32Array(3 * 100);
+const movedInPlace: Float32Array = quarn.apply(move, positions, positions, { size: 3 });
+const fresh32 = quarn.apply(move, positions, undefined, { size: 3 });
+const blob32 = new Blob([fresh32]);
+const interleaved = new Float32Array(8 * 100);
+const packed: Float32Array = quarn.apply(move, interleaved, new Float32Array(300),
+  { size: 3, stride: 8, offset: 0 });
+const layout: quarn.VertexLayout = { size: 4, stride: 6, offset: 2 };
+const xyz32: Float32Array = quarn.cartesian3(interleaved.subarray(0, 600), undefined, layout);
+// @ts-expect-error three or four coordinates
+quarn.apply(move, positions, undefined, { size: 2 });
+// @ts-expect-error an out of matrices is no point
+move.apply(p, new PGL4());
+
 const planet = PlanetScale.etheria();
 const cls: TrajectoryClass = planet.trajectoryClass(1e6);
 const alsoNormal: boolean = cls === PlanetScale.TrajectoryClass.normal;
@@ -49,7 +83,7 @@ quarn.pglCompose(1, 2, 3, [0, 0, 0, 1], 1, 1, 1);
 const sign: -1 | 0 | 1 = quarn.orient3d(0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1);
 const inside: number = quarn.insphere(p, plain, p, plain, p) * quarn.orient(p, p, p, plain);
 const signs: Int8Array = quarn.orientPerturbed(cloud, plain, p, cloud);
-const same: Uint8Array = quarn.samePoint(cloud, p);
+const sameRows: Uint8Array = quarn.samePoint(cloud, p);
 const isSame: boolean = quarn.samePoint(p, plain);
 const detSigns: Int8Array = quarn.detSign(new Float64Array(32));
 
@@ -73,4 +107,6 @@ new PlanetScale({ radius: 1 });
 new quarn.Workspace();
 
 console.log(angle, isOrdinary, converged, product, xyz, distances, alsoNormal, lanes, digest,
-  wrongCard, left, camera, angles, exact, sign, inside, signs, same, isSame, detSigns, notArray);
+  wrongCard, left, camera, angles, exact, sign, inside, signs, sameRows, isSame, detSigns, notArray,
+  blob, blobToo, tag, intoPoint, intoMatrix, intoSelf, coordinates, same, inverseByDefault,
+  fromBuffer, movedInPlace, blob32, packed, xyz32);
