@@ -168,6 +168,26 @@ void batchSincos(const py::array& x, const py::array& sin_out, const py::array& 
   overBlocks<1, 2>({in}, {s, c}, [](auto& a, auto& r) { cr::sincos(a[0], r[0], r[1]); });
 }
 
+// The scalar function once per element, for the timing script's comparison.
+void scalarLoop(const std::string& name, const py::array& x, const py::array& out) {
+  const Flat in = flat(x, false);
+  const Flat result = flat(out, true);
+  checkSizes(in, result);
+  if (in.single || result.single) {
+    throw py::type_error("quarn: the scalar loop takes float64 arrays");
+  }
+  double (*f)(double) = name == "cos"    ? static_cast<double (*)(double)>(cr::cos)
+                        : name == "sin"  ? static_cast<double (*)(double)>(cr::sin)
+                        : name == "acos" ? static_cast<double (*)(double)>(cr::acos)
+                                         : static_cast<double (*)(double)>(cr::invFourthRoot);
+  const auto* a = static_cast<const double*>(in.data);
+  auto* r = static_cast<double*>(result.data);
+  const py::gil_scoped_release release;
+  for (std::size_t i = 0; i < in.size; ++i) {
+    r[i] = f(a[i]);
+  }
+}
+
 }  // namespace
 
 void bindElementary(py::module_& module) {
@@ -183,6 +203,7 @@ void bindElementary(py::module_& module) {
   module.def("_cr_batch", &batchUnary);
   module.def("_cr_batch_atan2", &batchAtan2);
   module.def("_cr_batch_sincos", &batchSincos);
+  module.def("_cr_scalar_loop", &scalarLoop);
 }
 
 }  // namespace quarn_python

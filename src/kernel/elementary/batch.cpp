@@ -28,6 +28,8 @@ void cos(const double* x, double* out, std::size_t n) noexcept;
 void sin(const double* x, double* out, std::size_t n) noexcept;
 void sincos(const double* x, double* sin_out, double* cos_out, std::size_t n) noexcept;
 void acos(const double* x, double* out, std::size_t n) noexcept;
+void invFourthRoot(const double* x, double* out, std::size_t n) noexcept;
+void atan2(const double* y, const double* x, double* out, std::size_t n) noexcept;
 }  // namespace batch_avx512
 namespace batch_avx2 {
 void acos(const double* x, double* out, std::size_t n) noexcept;
@@ -161,6 +163,12 @@ void atan2Via(BatchPath path, std::span<const double> y, std::span<const double>
   }
   checkOutput("atan2", y, out);
   checkOutput("atan2", x, out);
+#if QUARN_CR_BATCH_X86
+  if (path == BatchPath::avx512) {
+    batch_avx512::atan2(y.data(), x.data(), out.data(), y.size());
+    return;
+  }
+#endif
   for (std::size_t i = 0; i < y.size(); ++i) {
     out[i] = cr::atan2(y[i], x[i]);
   }
@@ -169,6 +177,12 @@ void atan2Via(BatchPath path, std::span<const double> y, std::span<const double>
 void invFourthRootVia(BatchPath path, std::span<const double> x, std::span<double> out) noexcept {
   checkPath(path);
   checkOutput("invFourthRoot", x, out);
+#if QUARN_CR_BATCH_X86
+  if (path == BatchPath::avx512) {
+    batch_avx512::invFourthRoot(x.data(), out.data(), x.size());
+    return;
+  }
+#endif
   eachElement<cr::invFourthRoot>(x.data(), out.data(), x.size());
 }
 

@@ -3,6 +3,7 @@
 // lane the test leaves undecided finished by the scalar function (in the
 // caller's mode, after the lanes' round-to-nearest scope has ended).
 #include <cstddef>
+#include <cstdint>
 
 #include "quarn/kernel/elementary.hpp"
 
@@ -46,6 +47,138 @@ struct AcosLanes {
             _mm512_mul_pd(hi, _mm512_set1_pd(lanes_relative_error))};
   }
 };
+
+// x^(-1/4) per lane for x in [2^-512, 2^512): correctedRoot<true> of
+// inv_fourth_root.cpp operation for operation (two square roots, a division
+// and the exact remainders), with its bound 2^-100 of the result; other
+// lanes are left to the scalar function.
+struct InvFourthRootLanes {
+  QUARN_LANES8 Approximation8dd operator()(__m512d x, __mmask8& valid) const noexcept {
+    const __m512i bits = _mm512_castpd_si512(x);
+    valid = _mm512_cmplt_epu64_mask(
+        _mm512_sub_epi64(bits, _mm512_set1_epi64(std::int64_t{1023 - 512} << 52U)),
+        _mm512_set1_epi64(std::int64_t{1024} << 52U));
+    const __m512d one = _mm512_set1_pd(1.0);
+    const __m512d v = _mm512_mask_blend_pd(valid, one, x);
+    const auto all = static_cast<__mmask8>(0xff);
+    const __m512d r1 = _mm512_maskz_sqrt_pd(all, v);
+    const __m512d n1 = _mm512_fnmadd_pd(r1, r1, v);
+    const __m512d r2 = _mm512_maskz_sqrt_pd(all, r1);
+    const __m512d t = _mm512_div_pd(one, r1);
+    const __m512d n2 = _mm512_fnmadd_pd(r2, r2, r1);
+    const __m512d n3 = _mm512_fnmadd_pd(r1, t, one);
+    const __m512d y_hi = _mm512_mul_pd(r2, t);
+    const __m512d y_lo = _mm512_fmsub_pd(r2, t, y_hi);
+    const __m512d early = _mm512_sub_pd(
+        n3, _mm512_mul_pd(_mm512_set1_pd(0.25), _mm512_mul_pd(n1, _mm512_mul_pd(t, t))));
+    const __m512d c = _mm512_fmadd_pd(n2, _mm512_mul_pd(_mm512_set1_pd(0.5), t), early);
+    return {y_hi, _mm512_fmadd_pd(y_hi, c, y_lo), _mm512_mul_pd(_mm512_set1_pd(0x1p-100), y_hi)};
+  }
+};
+
+// atan2 per lane where atan2.cpp takes its common case (both operands in
+// [2^-900, 2^990) and n/d >= 2^-60, n = min(|y|, |x|), d = max): its
+// atanOfRatio<true> operation for operation, the table entries fetched by
+// gathers, the sign of y put on the result's two parts (negation is exact,
+// so the directed test of the signed value is the scalar's test of the
+// magnitude in the opposite direction), and its bound 2^-70 of the result.
+QUARN_LANES8 Approximation8dd atan2Lanes(__m512d y, __m512d x, __mmask8& valid) noexcept {
+  const __m512i magnitude = _mm512_set1_epi64(0x7fffffffffffffffLL);
+  const __m512i ay = _mm512_and_si512(_mm512_castpd_si512(y), magnitude);
+  const __m512i ax = _mm512_and_si512(_mm512_castpd_si512(x), magnitude);
+  const __m512i low = _mm512_set1_epi64(std::int64_t{1023 - 900} << 52U);
+  const __m512i span = _mm512_set1_epi64(std::int64_t{900 + 990} << 52U);
+  const __mmask8 swap = _mm512_cmpgt_epu64_mask(ay, ax);
+  const __m512i n_bits = _mm512_mask_blend_epi64(swap, ay, ax);
+  const __m512i d_bits = _mm512_mask_blend_epi64(swap, ax, ay);
+  valid = static_cast<__mmask8>(
+      _mm512_cmplt_epu64_mask(_mm512_sub_epi64(ay, low), span) &
+      _mm512_cmplt_epu64_mask(_mm512_sub_epi64(ax, low), span) &
+      _mm512_cmple_epu64_mask(_mm512_sub_epi64(d_bits, n_bits),
+                              _mm512_set1_epi64(std::int64_t{61} << 52U)));
+  const __m512d n = _mm512_mask_blend_pd(valid, _mm512_set1_pd(0.5), _mm512_castsi512_pd(n_bits));
+  const __m512d d = _mm512_mask_blend_pd(valid, _mm512_set1_pd(1.0), _mm512_castsi512_pd(d_bits));
+  const __mmask8 x_negative = _mm512_cmplt_epi64_mask(_mm512_castpd_si512(x), _mm512_setzero_si512());
+  // The octant's C and s: C = pi/2 when swapped, else pi for x < 0, else 0;
+  // s = +1 when x < 0 and swapped agree, else -1.
+  const __m512d half_pi_hi = _mm512_set1_pd(0x1.921fb54442d18p+0);
+  const __m512d half_pi_lo = _mm512_set1_pd(0x1.1a62633145c07p-54);
+  const auto unswapped_negative = static_cast<__mmask8>(x_negative & ~swap);
+  __m512d c_hi = _mm512_maskz_mov_pd(swap, half_pi_hi);
+  c_hi = _mm512_mask_mov_pd(c_hi, unswapped_negative, _mm512_set1_pd(0x1.921fb54442d18p+1));
+  __m512d c_lo = _mm512_maskz_mov_pd(swap, half_pi_lo);
+  c_lo = _mm512_mask_mov_pd(c_lo, unswapped_negative, _mm512_set1_pd(0x1.1a62633145c07p-53));
+  const __mmask8 s_negative = static_cast<__mmask8>(x_negative ^ swap);
+  const __m512i s_sign =
+      _mm512_maskz_mov_epi64(s_negative, _mm512_set1_epi64(std::int64_t{INT64_MIN}));
+
+  const __m512d one = _mm512_set1_pd(1.0);
+  const __m512d q0 = _mm512_div_pd(n, d);
+  const __m512d shifter = _mm512_set1_pd(0x1.8p52);
+  const __m512d shifted = _mm512_fmadd_pd(q0, _mm512_set1_pd(512.0), shifter);
+  const __m512i i = _mm512_and_si512(_mm512_castpd_si512(shifted), _mm512_set1_epi64(0x3ff));
+  const __m512d c = _mm512_mul_pd(_mm512_sub_pd(shifted, shifter), _mm512_set1_pd(0x1p-9));
+  const __m512d cd_hi = _mm512_mul_pd(c, d);
+  const __m512d cd_lo = _mm512_fmsub_pd(c, d, cd_hi);
+  const __m512d num_hi = _mm512_sub_pd(n, cd_hi);
+  const __m512d cn_hi = _mm512_mul_pd(c, n);
+  const __m512d cn_lo = _mm512_fmsub_pd(c, n, cn_hi);
+  const __m512d den_hi = _mm512_add_pd(d, cn_hi);
+  const __m512d den_lo =
+      _mm512_add_pd(_mm512_sub_pd(cn_hi, _mm512_sub_pd(den_hi, d)), cn_lo);
+  const __m512d reciprocal = _mm512_div_pd(one, den_hi);
+  const __m512d t = _mm512_mul_pd(_mm512_sub_pd(num_hi, cd_lo), reciprocal);
+  const __m512d remainder = _mm512_fnmadd_pd(t, den_hi, num_hi);
+  const __m512d t_lo =
+      _mm512_mul_pd(_mm512_fnmadd_pd(t, den_lo, _mm512_sub_pd(remainder, cd_lo)), reciprocal);
+
+  const __m512i row = _mm512_add_epi64(i, i);
+  const double* table = &atan_table[0][0];
+  const auto all = static_cast<__mmask8>(0xff);
+  const __m512d a0 = _mm512_mask_i64gather_pd(_mm512_setzero_pd(), all, row, table, 8);
+  const __m512d a1 = _mm512_mask_i64gather_pd(
+      _mm512_setzero_pd(), all, _mm512_add_epi64(row, _mm512_set1_epi64(1)), table, 8);
+  const __m512d sa0 = _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(a0), s_sign));
+  const __m512d sa1 = _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(a1), s_sign));
+  const __m512d base_hi = _mm512_add_pd(c_hi, sa0);
+  const __m512d base_lo = _mm512_add_pd(_mm512_sub_pd(sa0, _mm512_sub_pd(base_hi, c_hi)),
+                                        _mm512_add_pd(c_lo, sa1));
+
+  const __m512d t2 = _mm512_mul_pd(t, t);
+  const __m512d p = _mm512_fmadd_pd(
+      t2,
+      _mm512_fmadd_pd(t2, _mm512_set1_pd(-0x1.2492492492492p-3), _mm512_set1_pd(0x1.999999999999ap-3)),
+      _mm512_set1_pd(-0x1.5555555555555p-2));
+  const __m512d minus_t2 = _mm512_sub_pd(_mm512_setzero_pd(), t2);
+  const __m512d tail = _mm512_fmadd_pd(_mm512_mul_pd(t, t2), p, _mm512_mul_pd(minus_t2, t_lo));
+  const __m512d st = _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(t), s_sign));
+  const __m512d out_hi = _mm512_add_pd(base_hi, st);
+  const __m512d low_sum = _mm512_add_pd(t_lo, tail);
+  const __m512d s_low_sum =
+      _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(low_sum), s_sign));
+  const __m512d out_lo = _mm512_add_pd(_mm512_sub_pd(st, _mm512_sub_pd(out_hi, base_hi)),
+                                       _mm512_add_pd(base_lo, s_low_sum));
+  const __m512d err = _mm512_mul_pd(_mm512_set1_pd(0x1p-70), _mm512_abs_pd(out_hi));
+  const __m512i y_sign = _mm512_and_si512(_mm512_castpd_si512(y), _mm512_set1_epi64(INT64_MIN));
+  return {_mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(out_hi), y_sign)),
+          _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(out_lo), y_sign)), err};
+}
+
+QUARN_LANES8 Lanes8 atan2Nearest(__m512d y, __m512d x) noexcept {
+  __mmask8 valid = 0;
+  const Approximation8dd a = atan2Lanes(y, x, valid);
+  return decideNearest8(a, valid);
+}
+
+[[gnu::target("avx512f"), gnu::noinline]] Lanes8 atan2Directed(__m512d y, __m512d x,
+                                                               Direction d) noexcept {
+  NearestScope scope(y, x);
+  __mmask8 valid = 0;
+  const Approximation8dd a = atan2Lanes(y, x, valid);
+  Lanes8 result = decideDirected8(a, valid, d);
+  scope.finish(result);
+  return result;
+}
 
 template <bool Sin>
 struct SinOrCosLanes {
@@ -99,6 +232,18 @@ QUARN_AVX512 void run(const double* x, double* out, std::size_t n) noexcept {
   }
   for (; i < n; ++i) {
     out[i] = F(x[i]);
+  }
+}
+
+[[gnu::target("avx512f"), gnu::noinline]] void finishAtan2(__m512d y, __m512d x, unsigned pending,
+                                                          double* out) noexcept {
+  alignas(64) double ys[8];
+  alignas(64) double xs[8];
+  _mm512_store_pd(ys, y);
+  _mm512_store_pd(xs, x);
+  for (; pending != 0; pending &= pending - 1) {
+    const auto l = static_cast<unsigned>(__builtin_ctz(pending));
+    out[l] = cr::atan2(ys[l], xs[l]);
   }
 }
 
@@ -165,6 +310,27 @@ QUARN_AVX512 void sin(const double* x, double* out, std::size_t n) noexcept {
 
 QUARN_AVX512 void acos(const double* x, double* out, std::size_t n) noexcept {
   run<AcosLanes, cr::acos>(x, out, n);
+}
+
+QUARN_AVX512 void atan2(const double* y, const double* x, double* out, std::size_t n) noexcept {
+  const Direction d = currentDirection();
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m512d yv = _mm512_loadu_pd(y + i);
+    const __m512d xv = _mm512_loadu_pd(x + i);
+    const Lanes8 r = d == Direction::nearest ? atan2Nearest(yv, xv) : atan2Directed(yv, xv, d);
+    _mm512_storeu_pd(out + i, r.value);
+    if (r.undecided != 0) [[unlikely]] {
+      finishAtan2(yv, xv, r.undecided, out + i);
+    }
+  }
+  for (; i < n; ++i) {
+    out[i] = cr::atan2(y[i], x[i]);
+  }
+}
+
+QUARN_AVX512 void invFourthRoot(const double* x, double* out, std::size_t n) noexcept {
+  run<InvFourthRootLanes, cr::invFourthRoot>(x, out, n);
 }
 
 QUARN_AVX512 void sincos(const double* x, double* sin_out, double* cos_out,
