@@ -8,7 +8,7 @@ Over --count float64 values (10^7: 80 MB), for each function:
 
 - quarn's vectorised function with out= (the batch form, GIL released);
 - the C++ scalar function called once per element in a C++ loop (the same
-  module, quarn._quarn._cr_scalar_loop), the baseline of the batch form;
+  module, quarn._quarn._cr_scalar_loop*), the baseline of the batch form;
 - numpy's own function with out=: numpy.cos, numpy.sin, numpy.arccos,
   numpy.arctan2 and x ** -0.25 (numpy.power), which are not correctly
   rounded.
@@ -54,8 +54,8 @@ def main():
     unit = rng.uniform(-1.0, 1.0, n)
     other = rng.uniform(-10.0, 10.0, n)
     positive = np.exp2(rng.uniform(-20.0, 20.0, n))
-    out = np.empty(n)
-    out2 = np.empty(n)
+    out = np.zeros(n)  # written once, so that no candidate pays the page faults
+    out2 = np.zeros(n)
 
     cases = {
         "cos": (
@@ -72,7 +72,7 @@ def main():
         ),
         "sincos": (
             lambda: quarn.sincos(trig, out=(out, out2)),
-            None,
+            lambda: _quarn._cr_scalar_loop_sincos(trig, out, out2),
             lambda: (np.sin(trig, out=out), np.cos(trig, out=out2)),
             "np.sin + np.cos",
         ),
@@ -84,7 +84,7 @@ def main():
         ),
         "atan2": (
             lambda: quarn.atan2(other, trig, out=out),
-            None,
+            lambda: _quarn._cr_scalar_loop_atan2(other, trig, out),
             lambda: np.arctan2(other, trig, out=out),
             "np.arctan2",
         ),

@@ -188,6 +188,44 @@ void scalarLoop(const std::string& name, const py::array& x, const py::array& ou
   }
 }
 
+void scalarLoopAtan2(const py::array& y, const py::array& x, const py::array& out) {
+  const Flat fy = flat(y, false);
+  const Flat fx = flat(x, false);
+  const Flat result = flat(out, true);
+  checkSizes(fy, fx);
+  checkSizes(fy, result);
+  if (fy.single || fx.single || result.single) {
+    throw py::type_error("quarn: the scalar loop takes float64 arrays");
+  }
+  const auto* a = static_cast<const double*>(fy.data);
+  const auto* b = static_cast<const double*>(fx.data);
+  auto* r = static_cast<double*>(result.data);
+  const py::gil_scoped_release release;
+  for (std::size_t i = 0; i < fy.size; ++i) {
+    r[i] = cr::atan2(a[i], b[i]);
+  }
+}
+
+void scalarLoopSincos(const py::array& x, const py::array& sin_out, const py::array& cos_out) {
+  const Flat in = flat(x, false);
+  const Flat s = flat(sin_out, true);
+  const Flat c = flat(cos_out, true);
+  checkSizes(in, s);
+  checkSizes(in, c);
+  if (in.single || s.single || c.single) {
+    throw py::type_error("quarn: the scalar loop takes float64 arrays");
+  }
+  const auto* a = static_cast<const double*>(in.data);
+  auto* so = static_cast<double*>(s.data);
+  auto* co = static_cast<double*>(c.data);
+  const py::gil_scoped_release release;
+  for (std::size_t i = 0; i < in.size; ++i) {
+    const cr::SinCos r = cr::sincos(a[i]);
+    so[i] = r.sin;
+    co[i] = r.cos;
+  }
+}
+
 }  // namespace
 
 void bindElementary(py::module_& module) {
@@ -204,6 +242,8 @@ void bindElementary(py::module_& module) {
   module.def("_cr_batch_atan2", &batchAtan2);
   module.def("_cr_batch_sincos", &batchSincos);
   module.def("_cr_scalar_loop", &scalarLoop);
+  module.def("_cr_scalar_loop_atan2", &scalarLoopAtan2);
+  module.def("_cr_scalar_loop_sincos", &scalarLoopSincos);
 }
 
 }  // namespace quarn_python
