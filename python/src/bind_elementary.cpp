@@ -40,8 +40,9 @@ Flat flat(const py::array& array, bool writable) {
   const bool native = array.dtype().byteorder() != '>';
   if (kind != 'f' || (itemsize != 8 && itemsize != 4) || !native ||
       (array.flags() & py::array::c_style) == 0 || (writable && !array.writeable())) {
-    throw py::type_error("quarn: internal call with an array that is not C-contiguous float64 or "
-                         "float32");
+    throw py::type_error(
+        "quarn: internal call with an array that is not C-contiguous float64 or "
+        "float32");
   }
   return {const_cast<void*>(array.data()), static_cast<std::size_t>(array.size()), itemsize == 4};
 }

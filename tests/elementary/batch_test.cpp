@@ -6,15 +6,14 @@
 // are checked against MPFR elsewhere, so equal bits are correct bits.
 #include <gtest/gtest.h>
 
-#include <quarn/kernel/elementary.hpp>
-#include <quarn/kernel/elementary_batch.hpp>
-#include <quarn/kernel/panic.hpp>
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <quarn/kernel/elementary.hpp>
+#include <quarn/kernel/elementary_batch.hpp>
+#include <quarn/kernel/panic.hpp>
 #include <string>
 #include <vector>
 
@@ -55,41 +54,15 @@ std::vector<BatchPath> supportedPaths() {
 // Special values and the edges of the lanes' ranges, for every function.
 std::vector<double> specials() {
   const double inf = std::numeric_limits<double>::infinity();
-  std::vector<double> v = {0.0,
-                           -0.0,
-                           1.0,
-                           -1.0,
-                           0.5,
-                           -0.5,
-                           2.0,
-                           -2.0,
-                           inf,
-                           -inf,
-                           fromBits(0x7ff8000000000000ULL),
-                           fromBits(0xfff0000000000001ULL),  // signalling, negative
-                           fromBits(0x7ff4000000000123ULL),
-                           fromBits(1),
-                           -fromBits(1),
-                           0x1p-1022,
-                           std::numeric_limits<double>::max(),
-                           0x1p-26,
-                           0x1p-27,
-                           0x1p20,
-                           16.0,
-                           0x1p-1000,
-                           // The hard sine and cosine arguments of the scalar tests.
-                           0x1.6ac5b262ca1ffp+849,
-                           1.5707963267948966,
-                           3.141592653589793,
-                           0x1.9d22c1cec0c8p+1,
-                           0x1.f52b68f71411ep-11,
-                           0x1.25ff685bd4cbp-21,
-                           0x1.46207b81b5a44p+1,
-                           -0x1.d8edab3e9b21p+9,
-                           0x1.698801912803p-23,
-                           0x1.0dec1da5fa53fp+17,
-                           0x1.37835db338f62p+19,
-                           0x1.921fb54442d17p+5};
+  std::vector<double> v = {
+      0.0, -0.0, 1.0, -1.0, 0.5, -0.5, 2.0, -2.0, inf, -inf, fromBits(0x7ff8000000000000ULL),
+      fromBits(0xfff0000000000001ULL),  // signalling, negative
+      fromBits(0x7ff4000000000123ULL), fromBits(1), -fromBits(1), 0x1p-1022,
+      std::numeric_limits<double>::max(), 0x1p-26, 0x1p-27, 0x1p20, 16.0, 0x1p-1000,
+      // The hard sine and cosine arguments of the scalar tests.
+      0x1.6ac5b262ca1ffp+849, 1.5707963267948966, 3.141592653589793, 0x1.9d22c1cec0c8p+1,
+      0x1.f52b68f71411ep-11, 0x1.25ff685bd4cbp-21, 0x1.46207b81b5a44p+1, -0x1.d8edab3e9b21p+9,
+      0x1.698801912803p-23, 0x1.0dec1da5fa53fp+17, 0x1.37835db338f62p+19, 0x1.921fb54442d17p+5};
   for (const double edge : {0x1p-26, 0x1p-27, 0x1p20, 1.0, 0.5}) {
     v.push_back(std::nextafter(edge, 0.0));
     v.push_back(-std::nextafter(edge, inf));
@@ -195,9 +168,8 @@ TEST(ElementaryBatch, SincosMatchesSinAndCosOnEveryPathInEveryDirection) {
   x.insert(x.end(), more.begin(), more.end());
   for (const quarn_test::RoundingDirection& d : quarn_test::rounding_directions) {
     for (const BatchPath path : supportedPaths()) {
-      const std::string what =
-          std::string("sincos ") + quarn_kernel::detail::batchPathName(path) + " " +
-          std::string(d.name);
+      const std::string what = std::string("sincos ") + quarn_kernel::detail::batchPathName(path) +
+                               " " + std::string(d.name);
       std::vector<double> s(x.size());
       std::vector<double> c(x.size());
       std::vector<double> in_place = x;
@@ -239,9 +211,8 @@ TEST(ElementaryBatch, Atan2MatchesTheScalarOneInEveryDirection) {
         }
         return 0;
       });
-      const std::string what = std::string("atan2 ") +
-                                quarn_kernel::detail::batchPathName(path) + " " +
-                                std::string(d.name);
+      const std::string what = std::string("atan2 ") + quarn_kernel::detail::batchPathName(path) +
+                               " " + std::string(d.name);
       expectScalarBits(what.c_str(), y, out, [&](std::size_t i) { return expected[i]; });
     }
   }
@@ -249,9 +220,15 @@ TEST(ElementaryBatch, Atan2MatchesTheScalarOneInEveryDirection) {
 
 // Every NaN is the canonical one, whatever NaN or invalid argument made it.
 TEST(ElementaryBatch, NaNResultsAreCanonical) {
-  const std::vector<double> x = {fromBits(0xfff8000000000001ULL), fromBits(0x7ff0000000000001ULL),
-                                 std::numeric_limits<double>::infinity(), -3.0, 2.0, -2.0,
-                                 fromBits(0xfff4000000000000ULL), -1e300, 1e300};
+  const std::vector<double> x = {fromBits(0xfff8000000000001ULL),
+                                 fromBits(0x7ff0000000000001ULL),
+                                 std::numeric_limits<double>::infinity(),
+                                 -3.0,
+                                 2.0,
+                                 -2.0,
+                                 fromBits(0xfff4000000000000ULL),
+                                 -1e300,
+                                 1e300};
   std::vector<double> out(x.size());
   std::vector<double> out2(x.size());
   cr::acos(x, out);

@@ -64,18 +64,18 @@ void checkOutput(const char* op, std::span<const double> in, std::span<double> o
                                   out.size(), in.size()));
   }
   if (out.data() != in.data() && overlap(in.data(), in.size(), out.data(), out.size())) {
-    panicText(text, std::snprintf(text, sizeof text,
-                                  "batch %s: output overlaps input without being the same span",
-                                  op));
+    panicText(text,
+              std::snprintf(text, sizeof text,
+                            "batch %s: output overlaps input without being the same span", op));
   }
 }
 
 void checkPath(BatchPath path) noexcept {
   if (!batchPathSupported(path)) {
     char text[96];
-    panicText(text, std::snprintf(text, sizeof text,
-                                  "batch path %s is not supported by this processor",
-                                  batchPathName(path)));
+    panicText(text,
+              std::snprintf(text, sizeof text, "batch path %s is not supported by this processor",
+                            batchPathName(path)));
   }
 }
 
@@ -157,9 +157,9 @@ void atan2Via(BatchPath path, std::span<const double> y, std::span<const double>
   checkPath(path);
   if (x.size() != y.size()) {
     char text[128];
-    panicText(text, std::snprintf(text, sizeof text,
-                                  "batch atan2: input lengths %zu and %zu differ", y.size(),
-                                  x.size()));
+    panicText(text,
+              std::snprintf(text, sizeof text, "batch atan2: input lengths %zu and %zu differ",
+                            y.size(), x.size()));
   }
   checkOutput("atan2", y, out);
   checkOutput("atan2", x, out);

@@ -40,8 +40,8 @@ struct AcosLanes {
     const __m512d bb = _mm512_sub_pd(s, pi_hi);
     const __m512d s_lo =
         _mm512_add_pd(_mm512_sub_pd(pi_hi, _mm512_sub_pd(s, bb)), _mm512_sub_pd(b, bb));
-    const __m512d lo = _mm512_add_pd(
-        s_lo, _mm512_sub_pd(_mm512_set1_pd(0x1.1a62633145c07p-53), out_lo));
+    const __m512d lo =
+        _mm512_add_pd(s_lo, _mm512_sub_pd(_mm512_set1_pd(0x1.1a62633145c07p-53), out_lo));
     const __m512d hi = _mm512_mask_blend_pd(negative, out, s);
     return {hi, _mm512_mask_blend_pd(negative, out_lo, lo),
             _mm512_mul_pd(hi, _mm512_set1_pd(lanes_relative_error))};
@@ -91,14 +91,15 @@ QUARN_LANES8 Approximation8dd atan2Lanes(__m512d y, __m512d x, __mmask8& valid) 
   const __mmask8 swap = _mm512_cmpgt_epu64_mask(ay, ax);
   const __m512i n_bits = _mm512_mask_blend_epi64(swap, ay, ax);
   const __m512i d_bits = _mm512_mask_blend_epi64(swap, ax, ay);
-  valid = static_cast<__mmask8>(
-      _mm512_cmplt_epu64_mask(_mm512_sub_epi64(ay, low), span) &
-      _mm512_cmplt_epu64_mask(_mm512_sub_epi64(ax, low), span) &
-      _mm512_cmple_epu64_mask(_mm512_sub_epi64(d_bits, n_bits),
-                              _mm512_set1_epi64(std::int64_t{61} << 52U)));
+  valid =
+      static_cast<__mmask8>(_mm512_cmplt_epu64_mask(_mm512_sub_epi64(ay, low), span) &
+                            _mm512_cmplt_epu64_mask(_mm512_sub_epi64(ax, low), span) &
+                            _mm512_cmple_epu64_mask(_mm512_sub_epi64(d_bits, n_bits),
+                                                    _mm512_set1_epi64(std::int64_t{61} << 52U)));
   const __m512d n = _mm512_mask_blend_pd(valid, _mm512_set1_pd(0.5), _mm512_castsi512_pd(n_bits));
   const __m512d d = _mm512_mask_blend_pd(valid, _mm512_set1_pd(1.0), _mm512_castsi512_pd(d_bits));
-  const __mmask8 x_negative = _mm512_cmplt_epi64_mask(_mm512_castpd_si512(x), _mm512_setzero_si512());
+  const __mmask8 x_negative =
+      _mm512_cmplt_epi64_mask(_mm512_castpd_si512(x), _mm512_setzero_si512());
   // The octant's C and s: C = pi/2 when swapped, else pi for x < 0, else 0;
   // s = +1 when x < 0 and swapped agree, else -1.
   const __m512d half_pi_hi = _mm512_set1_pd(0x1.921fb54442d18p+0);
@@ -124,8 +125,7 @@ QUARN_LANES8 Approximation8dd atan2Lanes(__m512d y, __m512d x, __mmask8& valid) 
   const __m512d cn_hi = _mm512_mul_pd(c, n);
   const __m512d cn_lo = _mm512_fmsub_pd(c, n, cn_hi);
   const __m512d den_hi = _mm512_add_pd(d, cn_hi);
-  const __m512d den_lo =
-      _mm512_add_pd(_mm512_sub_pd(cn_hi, _mm512_sub_pd(den_hi, d)), cn_lo);
+  const __m512d den_lo = _mm512_add_pd(_mm512_sub_pd(cn_hi, _mm512_sub_pd(den_hi, d)), cn_lo);
   const __m512d reciprocal = _mm512_div_pd(one, den_hi);
   const __m512d t = _mm512_mul_pd(_mm512_sub_pd(num_hi, cd_lo), reciprocal);
   const __m512d remainder = _mm512_fnmadd_pd(t, den_hi, num_hi);
@@ -141,14 +141,14 @@ QUARN_LANES8 Approximation8dd atan2Lanes(__m512d y, __m512d x, __mmask8& valid) 
   const __m512d sa0 = _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(a0), s_sign));
   const __m512d sa1 = _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(a1), s_sign));
   const __m512d base_hi = _mm512_add_pd(c_hi, sa0);
-  const __m512d base_lo = _mm512_add_pd(_mm512_sub_pd(sa0, _mm512_sub_pd(base_hi, c_hi)),
-                                        _mm512_add_pd(c_lo, sa1));
+  const __m512d base_lo =
+      _mm512_add_pd(_mm512_sub_pd(sa0, _mm512_sub_pd(base_hi, c_hi)), _mm512_add_pd(c_lo, sa1));
 
   const __m512d t2 = _mm512_mul_pd(t, t);
-  const __m512d p = _mm512_fmadd_pd(
-      t2,
-      _mm512_fmadd_pd(t2, _mm512_set1_pd(-0x1.2492492492492p-3), _mm512_set1_pd(0x1.999999999999ap-3)),
-      _mm512_set1_pd(-0x1.5555555555555p-2));
+  const __m512d p = _mm512_fmadd_pd(t2,
+                                    _mm512_fmadd_pd(t2, _mm512_set1_pd(-0x1.2492492492492p-3),
+                                                    _mm512_set1_pd(0x1.999999999999ap-3)),
+                                    _mm512_set1_pd(-0x1.5555555555555p-2));
   const __m512d minus_t2 = _mm512_sub_pd(_mm512_setzero_pd(), t2);
   const __m512d tail = _mm512_fmadd_pd(_mm512_mul_pd(t, t2), p, _mm512_mul_pd(minus_t2, t_lo));
   const __m512d st = _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(t), s_sign));
@@ -209,7 +209,7 @@ template <class Eval>
 // The undecided lanes of x by the scalar function.
 template <double (*F)(double)>
 [[gnu::target("avx512f"), gnu::noinline]] void finish(__m512d x, unsigned pending,
-                                                     double* out) noexcept {
+                                                      double* out) noexcept {
   alignas(64) double args[8];
   _mm512_store_pd(args, x);
   for (; pending != 0; pending &= pending - 1) {
@@ -236,7 +236,7 @@ QUARN_AVX512 void run(const double* x, double* out, std::size_t n) noexcept {
 }
 
 [[gnu::target("avx512f"), gnu::noinline]] void finishAtan2(__m512d y, __m512d x, unsigned pending,
-                                                          double* out) noexcept {
+                                                           double* out) noexcept {
   alignas(64) double ys[8];
   alignas(64) double xs[8];
   _mm512_store_pd(ys, y);
@@ -286,8 +286,8 @@ QUARN_LANES8 SinCosLanes8 sinCosNearest(__m512d x) noexcept {
 }
 
 [[gnu::target("avx512f"), gnu::noinline]] void finishSinCos(__m512d x, unsigned pending,
-                                                           double* sin_out,
-                                                           double* cos_out) noexcept {
+                                                            double* sin_out,
+                                                            double* cos_out) noexcept {
   alignas(64) double args[8];
   _mm512_store_pd(args, x);
   for (; pending != 0; pending &= pending - 1) {

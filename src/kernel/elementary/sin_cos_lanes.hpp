@@ -56,8 +56,8 @@ QUARN_LANES8 Lanes8 decideDirected8(const Approximation8dd& a, __mmask8 valid,
   const __m512d e = _mm512_sub_pd(a.lo, _mm512_sub_pd(r, a.hi));
   const __mmask8 above =
       _mm512_mask_cmp_pd_mask(valid, e, a.err, _CMP_GT_OQ);  // the value lies above r
-  const __mmask8 below = _mm512_mask_cmp_pd_mask(
-      valid, e, _mm512_sub_pd(_mm512_setzero_pd(), a.err), _CMP_LT_OQ);
+  const __mmask8 below =
+      _mm512_mask_cmp_pd_mask(valid, e, _mm512_sub_pd(_mm512_setzero_pd(), a.err), _CMP_LT_OQ);
   const __mmask8 decided = above | below;
   const __m512i bits = _mm512_castpd_si512(r);
   const __mmask8 negative = _mm512_cmplt_epi64_mask(bits, _mm512_setzero_si512());
@@ -115,9 +115,8 @@ QUARN_LANES8 Reduced8 reduce8(__m512d ax) noexcept {
       _mm512_add_pd(_mm512_sub_pd(s1, _mm512_sub_pd(s2, bb)), _mm512_sub_pd(b, bb));
   const __m512d small = _mm512_add_pd(q2_lo, _mm512_mul_pd(k, p3));
   const __m512d lo = _mm512_sub_pd(s2_lo, small);
-  const __m512d error =
-      _mm512_add_pd(_mm512_set1_pd(0x1p-135), _mm512_mul_pd(_mm512_set1_pd(0x1p-103),
-                                                            _mm512_abs_pd(s2)));
+  const __m512d error = _mm512_add_pd(_mm512_set1_pd(0x1p-135),
+                                      _mm512_mul_pd(_mm512_set1_pd(0x1p-103), _mm512_abs_pd(s2)));
   const __m512i kk = _mm512_and_si512(_mm512_castpd_si512(shifted), _mm512_set1_epi64(1023));
   return {s2, lo, error, kk};
 }
@@ -126,8 +125,9 @@ QUARN_LANES8 Reduced8 reduce8(__m512d ax) noexcept {
 // by the bit patterns `sign`.
 QUARN_LANES8 __m512d signedEntry8(__m512i index, __m512i sign) noexcept {
   return _mm512_castsi512_pd(_mm512_xor_si512(
-      _mm512_castpd_si512(_mm512_mask_i64gather_pd(_mm512_setzero_pd(), static_cast<__mmask8>(0xff), index,
-                               &sin_cos_table[0][0], 8)), sign));
+      _mm512_castpd_si512(_mm512_mask_i64gather_pd(_mm512_setzero_pd(), static_cast<__mmask8>(0xff),
+                                                   index, &sin_cos_table[0][0], 8)),
+      sign));
 }
 
 // The kernel of sin_cos.cpp (Fma) per lane: sin(k pi/512 + r), its sign
@@ -135,14 +135,13 @@ QUARN_LANES8 __m512d signedEntry8(__m512i index, __m512i sign) noexcept {
 QUARN_LANES8 Approximation8dd kernel8(const Reduced8& red, __m512i k, __m512i negate) noexcept {
   const __m512i j = _mm512_and_si512(k, _mm512_set1_epi64(255));
   const __m512i odd = _mm512_and_si512(srl8<8>(k), _mm512_set1_epi64(1));
-  const __m512i a_sign =
-      _mm512_xor_si512(sll8<63>(srl8<9>(k)), negate);
+  const __m512i a_sign = _mm512_xor_si512(sll8<63>(srl8<9>(k)), negate);
   const __m512i b_sign = _mm512_xor_si512(a_sign, sll8<63>(odd));
   // Row j holds sin hi, sin lo, cos hi, cos lo: A at 2 odd, B at 2 - 2 odd.
   const __m512i row = sll8<2>(j);
   const __m512i a_index = _mm512_add_epi64(row, _mm512_add_epi64(odd, odd));
-  const __m512i b_index = _mm512_sub_epi64(_mm512_add_epi64(row, _mm512_set1_epi64(2)),
-                                           _mm512_add_epi64(odd, odd));
+  const __m512i b_index =
+      _mm512_sub_epi64(_mm512_add_epi64(row, _mm512_set1_epi64(2)), _mm512_add_epi64(odd, odd));
   const __m512i one = _mm512_set1_epi64(1);
   const __m512d a_hi = signedEntry8(a_index, a_sign);
   const __m512d a_lo = signedEntry8(_mm512_add_epi64(a_index, one), a_sign);
@@ -156,17 +155,17 @@ QUARN_LANES8 Approximation8dd kernel8(const Reduced8& red, __m512i k, __m512i ne
   const __m512d u2_error = _mm512_fmsub_pd(u_hi, u_hi, u2);
   const __m512d minus_half_u2 = _mm512_mul_pd(_mm512_set1_pd(-0.5), u2);
   const __m512d u4 = _mm512_mul_pd(u2, u2);
-  const __m512d u4_terms = _mm512_mul_pd(
-      u4, _mm512_fmadd_pd(u2, _mm512_set1_pd(-0x1.6c16c16c16c17p-10),
-                          _mm512_set1_pd(0x1.5555555555555p-5)));
+  const __m512d u4_terms =
+      _mm512_mul_pd(u4, _mm512_fmadd_pd(u2, _mm512_set1_pd(-0x1.6c16c16c16c17p-10),
+                                        _mm512_set1_pd(0x1.5555555555555p-5)));
   const __m512d cos_u_minus_1_rest = _mm512_sub_pd(
       _mm512_sub_pd(u4_terms, _mm512_mul_pd(half, u2_error)), _mm512_mul_pd(u_hi, u_lo));
-  const __m512d sin_u_minus_u = _mm512_fmadd_pd(
-      _mm512_mul_pd(u_hi, u2),
-      _mm512_fmadd_pd(u4, _mm512_set1_pd(-0x1.a01a01a01a01ap-13),
-                      _mm512_fmadd_pd(u2, _mm512_set1_pd(0x1.1111111111111p-7),
-                                      _mm512_set1_pd(-0x1.5555555555555p-3))),
-      _mm512_mul_pd(minus_half_u2, u_lo));
+  const __m512d sin_u_minus_u =
+      _mm512_fmadd_pd(_mm512_mul_pd(u_hi, u2),
+                      _mm512_fmadd_pd(u4, _mm512_set1_pd(-0x1.a01a01a01a01ap-13),
+                                      _mm512_fmadd_pd(u2, _mm512_set1_pd(0x1.1111111111111p-7),
+                                                      _mm512_set1_pd(-0x1.5555555555555p-3))),
+                      _mm512_mul_pd(minus_half_u2, u_lo));
 
   const __m512d p_hi = _mm512_mul_pd(b_hi, u_hi);
   const __m512d p_lo = _mm512_fmsub_pd(b_hi, u_hi, p_hi);
