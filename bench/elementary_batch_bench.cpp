@@ -112,10 +112,19 @@ void registerAtan2() {
       }
     });
   });
-  benchmark::RegisterBenchmark("elementary_batch_atan2/batch", [x, y](benchmark::State& s) {
-    std::vector<double> out(count);
-    perElement(s, [&] { cr::atan2(y, x, out); });
-  });
+  for (const BatchPath path :
+       {BatchPath::avx512, BatchPath::avx2, BatchPath::sse2, BatchPath::portable}) {
+    if (!quarn_kernel::detail::batchPathSupported(path)) {
+      continue;
+    }
+    benchmark::RegisterBenchmark(
+        (std::string("elementary_batch_atan2/") + quarn_kernel::detail::batchPathName(path))
+            .c_str(),
+        [x, y, path](benchmark::State& s) {
+          std::vector<double> out(count);
+          perElement(s, [&] { cr::detail::atan2Via(path, y, x, out); });
+        });
+  }
 }
 
 const bool registered = [] {

@@ -10,15 +10,14 @@
 /// allocated.
 ///
 /// How: the fast evaluations run on vector lanes where the processor has
-/// them (cos, sin and sincos on AVX-512; acos on AVX-512 and on AVX2 with
-/// fused multiply-add), each lane with a proven error bound and Ziv's
-/// rounding test; a lane the test leaves undecided, or whose argument lies
-/// outside the lanes' range (tiny, huge or not finite), is finished by the
-/// scalar function. A decided lane is the correctly rounded value, which is
-/// unique, so the path changes the speed, never a bit. Elsewhere, and for
-/// atan2 and invFourthRoot, the scalar function runs element by element. The
-/// path is chosen once at run time, as for the batch point operations
-/// (batch.hpp).
+/// them (eight on AVX-512; four on AVX2 with fused multiply-add, atan2
+/// excepted), each lane with a proven error bound and Ziv's rounding test; a
+/// lane the test leaves undecided, or whose argument lies outside the lanes'
+/// range (tiny, huge or not finite), is finished by the scalar function. A
+/// decided lane is the correctly rounded value, which is unique, so the path
+/// changes the speed, never a bit. Elsewhere the scalar function runs
+/// element by element. The path is chosen once at run time, as for the
+/// batch point operations (batch.hpp).
 ///
 /// Caller errors panic (see setPanicHandler()) with a message that names the
 /// function, such as "batch cos: output length 3 differs from input length

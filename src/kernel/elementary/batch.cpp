@@ -32,7 +32,11 @@ void invFourthRoot(const double* x, double* out, std::size_t n) noexcept;
 void atan2(const double* y, const double* x, double* out, std::size_t n) noexcept;
 }  // namespace batch_avx512
 namespace batch_avx2 {
+void cos(const double* x, double* out, std::size_t n) noexcept;
+void sin(const double* x, double* out, std::size_t n) noexcept;
+void sincos(const double* x, double* sin_out, double* cos_out, std::size_t n) noexcept;
 void acos(const double* x, double* out, std::size_t n) noexcept;
+void invFourthRoot(const double* x, double* out, std::size_t n) noexcept;
 }  // namespace batch_avx2
 #endif
 
@@ -98,6 +102,10 @@ void cosVia(BatchPath path, std::span<const double> x, std::span<double> out) no
     batch_avx512::cos(x.data(), out.data(), x.size());
     return;
   }
+  if (path == BatchPath::avx2) {
+    batch_avx2::cos(x.data(), out.data(), x.size());
+    return;
+  }
 #endif
   eachElement<cr::cos>(x.data(), out.data(), x.size());
 }
@@ -108,6 +116,10 @@ void sinVia(BatchPath path, std::span<const double> x, std::span<double> out) no
 #if QUARN_CR_BATCH_X86
   if (path == BatchPath::avx512) {
     batch_avx512::sin(x.data(), out.data(), x.size());
+    return;
+  }
+  if (path == BatchPath::avx2) {
+    batch_avx2::sin(x.data(), out.data(), x.size());
     return;
   }
 #endif
@@ -126,6 +138,10 @@ void sincosVia(BatchPath path, std::span<const double> x, std::span<double> sin_
 #if QUARN_CR_BATCH_X86
   if (path == BatchPath::avx512) {
     batch_avx512::sincos(x.data(), sin_out.data(), cos_out.data(), x.size());
+    return;
+  }
+  if (path == BatchPath::avx2) {
+    batch_avx2::sincos(x.data(), sin_out.data(), cos_out.data(), x.size());
     return;
   }
 #endif
@@ -180,6 +196,10 @@ void invFourthRootVia(BatchPath path, std::span<const double> x, std::span<doubl
 #if QUARN_CR_BATCH_X86
   if (path == BatchPath::avx512) {
     batch_avx512::invFourthRoot(x.data(), out.data(), x.size());
+    return;
+  }
+  if (path == BatchPath::avx2) {
+    batch_avx2::invFourthRoot(x.data(), out.data(), x.size());
     return;
   }
 #endif
