@@ -102,7 +102,7 @@ template <double (*F)(double)>
 [[gnu::target("avx2,fma"), gnu::noinline]] void finish(__m256d x, unsigned pending,
                                                        double* out) noexcept {
   alignas(32) double args[4];
-  _mm256_store_pd(args, x);
+  _mm256_storeu_pd(args, x);
   for (; pending != 0; pending &= pending - 1) {
     const auto l = static_cast<unsigned>(__builtin_ctz(pending));
     out[l] = F(args[l]);
@@ -159,7 +159,7 @@ QUARN_LANES4 SinCosLanes4 sinCosLanes(__m256d x, Direction d) noexcept {
                                                              double* sin_out,
                                                              double* cos_out) noexcept {
   alignas(32) double args[4];
-  _mm256_store_pd(args, x);
+  _mm256_storeu_pd(args, x);
   for (; pending != 0; pending &= pending - 1) {
     const auto l = static_cast<unsigned>(__builtin_ctz(pending));
     const SinCos r = cr::sincos(args[l]);

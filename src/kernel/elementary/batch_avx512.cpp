@@ -211,7 +211,7 @@ template <double (*F)(double)>
 [[gnu::target("avx512f"), gnu::noinline]] void finish(__m512d x, unsigned pending,
                                                       double* out) noexcept {
   alignas(64) double args[8];
-  _mm512_store_pd(args, x);
+  _mm512_storeu_pd(args, x);
   for (; pending != 0; pending &= pending - 1) {
     const auto l = static_cast<unsigned>(__builtin_ctz(pending));
     out[l] = F(args[l]);
@@ -239,8 +239,8 @@ QUARN_AVX512 void run(const double* x, double* out, std::size_t n) noexcept {
                                                            double* out) noexcept {
   alignas(64) double ys[8];
   alignas(64) double xs[8];
-  _mm512_store_pd(ys, y);
-  _mm512_store_pd(xs, x);
+  _mm512_storeu_pd(ys, y);
+  _mm512_storeu_pd(xs, x);
   for (; pending != 0; pending &= pending - 1) {
     const auto l = static_cast<unsigned>(__builtin_ctz(pending));
     out[l] = cr::atan2(ys[l], xs[l]);
@@ -289,7 +289,7 @@ QUARN_LANES8 SinCosLanes8 sinCosNearest(__m512d x) noexcept {
                                                             double* sin_out,
                                                             double* cos_out) noexcept {
   alignas(64) double args[8];
-  _mm512_store_pd(args, x);
+  _mm512_storeu_pd(args, x);
   for (; pending != 0; pending &= pending - 1) {
     const auto l = static_cast<unsigned>(__builtin_ctz(pending));
     const SinCos r = cr::sincos(args[l]);
