@@ -1,16 +1,20 @@
-// The sine and cosine of 8 lanes at once (AVX-512), or 4 (AVX2 with fused
-// multiply-add), for the batch forms:
-// each lane either decided, and then exactly the correctly rounded value, or
-// marked undecided for the caller to hand to the scalar function.
+// The sine and cosine of 8 lanes at once (AVX-512) or 4 (AVX2 with fused
+// multiply-add), for the batch forms: each lane either decided, and then
+// exactly the correctly rounded value, or marked undecided for the caller to
+// hand to the scalar function.
 //
 // Each lane runs the scalar fast path of sin_cos.cpp in its fused
 // multiply-add instantiation, operation for operation: the reduction modulo
-// pi/512 of reduceMedium (valid for every |x| < 2^20), the kernel with its
-// table entries fetched by gathers, and Ziv's test with the same bound
-// (kernel_error<true> of the result plus the reduction's error). The lanes
-// therefore decide exactly where that evaluation decides; arguments outside
-// [2^-26, 2^20) (2^-27 for the cosine), infinities and NaN are left
-// undecided, as are the roughly one in 10^4 lanes the test does not decide.
+// pi/512 of reduceMedium, the kernel with its table entries fetched by
+// gathers, and Ziv's test with the same bound (kernel_error<true> of the
+// result plus the reduction's error). One difference: below 8 the scalar
+// function reduces with the shorter reduceSmall, while every lane takes
+// reduceMedium, which is valid for every |x| < 2^20 with its own (smaller)
+// error bound; so a lane may decide an argument that the scalar fast path
+// leaves to its accurate path, and both then give the one correctly rounded
+// value. Arguments outside [2^-26, 2^20) (2^-27 for the cosine), infinities
+// and NaN are left undecided, as are the roughly one in 10^4 lanes the test
+// does not decide.
 //
 // In a directed mode the lanes are evaluated in round-to-nearest
 // (NearestScope) and the directed test of rounding_test.hpp decides each,
