@@ -9,6 +9,7 @@
 #include <limits>
 #include <quarn/kernel.hpp>
 #include <quarn/kernel/bit_cast.hpp>
+#include <quarn/kernel/elementary_batch.hpp>
 #include <quarn/scale.hpp>
 #include <string_view>
 #include <vector>
@@ -750,6 +751,42 @@ const std::vector<std::pair<std::string_view, ScalarOperation>>& correctlyRounde
        [](Digest& d, const std::vector<double>& xs) {
          for (const double x : xs) {
            d.add(cr::invFourthRoot(x));
+         }
+       }},
+      // The batch forms on the same arguments, on the path this processor
+      // takes (vector lanes where it has them): the values of the lines
+      // above, in one line.
+      {"NaN-bits.cr.batch",
+       [](Digest& d, const std::vector<double>& xs) {
+         const std::size_t n = xs.size();
+         std::vector<double> a(n);
+         std::vector<double> b(n);
+         std::vector<double> c(n);
+         std::vector<double> e(n);
+         cr::cos(xs, a);
+         cr::sin(xs, b);
+         cr::sincos(xs, c, e);
+         for (std::size_t i = 0; i < n; ++i) {
+           d.add(a[i]);
+           d.add(b[i]);
+           d.add(c[i]);
+           d.add(e[i]);
+         }
+         cr::acos(xs, a);
+         cr::invFourthRoot(xs, b);
+         std::vector<double> ys;
+         std::vector<double> x2;
+         pairs(xs, [&](double y, double x) {
+           ys.push_back(y);
+           x2.push_back(x);
+         });
+         cr::atan2(ys, x2, c);
+         cr::atan2(x2, ys, e);
+         for (std::size_t i = 0; i < n; ++i) {
+           d.add(a[i]);
+           d.add(b[i]);
+           d.add(c[i]);
+           d.add(e[i]);
          }
        }},
   };

@@ -8,6 +8,7 @@
 #include "quarn/kernel/batch.hpp"
 #include "quarn/kernel/distance.hpp"
 #include "quarn/kernel/elementary.hpp"
+#include "quarn/kernel/elementary_batch.hpp"
 #include "quarn/kernel/exact.hpp"
 #include "quarn/kernel/float_environment.hpp"
 #include "quarn/kernel/hom_vec4.hpp"

@@ -28,6 +28,11 @@ The exact predicates ``orient``, ``insphere``, ``side``, ``same_point`` and
 point or for clouds, broadcasting a single point against many, with int8
 arrays of -1, 0 and +1 for clouds.
 
+The correctly rounded ``cos``, ``sin``, ``sincos``, ``acos``, ``atan2`` and
+``inv_fourth_root`` (x ** -0.25) take numbers or arrays as numpy's ufuncs do
+(broadcasting, ``out=``, float32 in and out) and give the C++ library's
+bits, each result correctly rounded in the thread's rounding direction.
+
 Units: distances in metres (``R_ETERIA_M``; ``R_ETERIA_KM`` is the same
 radius in kilometres), angles in radians, except ``null_fluid_density``,
 which takes degrees, and ``order_chaos_angle``, which returns degrees.
@@ -207,5 +212,13 @@ for _function in (
     translate,
     w_from_distance,
 ):
+    _public(_function)
+del _function
+
+# The correctly rounded functions, vectorised.
+from ._elementary import acos, atan2, cos, inv_fourth_root, sin, sincos  # noqa: E402
+
+__all__ += ["acos", "atan2", "cos", "inv_fourth_root", "sin", "sincos"]
+for _function in (acos, atan2, cos, inv_fourth_root, sin, sincos):
     _public(_function)
 del _function

@@ -14,5 +14,6 @@ void bindMeasures(py::module_& module);    // fs_distance, the W mapping, cordic
 void bindScale(py::module_& module);       // PlanetScale and the field functions
 void bindBatch(py::module_& module);       // the batch operations on numpy arrays
 void bindPredicates(py::module_& module);  // the exact predicates, on points and clouds
+void bindElementary(py::module_& module);  // the correctly rounded functions, scalar and batch
 
 }  // namespace quarn_python

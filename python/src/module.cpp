@@ -27,4 +27,5 @@ PYBIND11_MODULE(_quarn, module) {
   quarn_python::bindScale(module);
   quarn_python::bindBatch(module);
   quarn_python::bindPredicates(module);
+  quarn_python::bindElementary(module);
 }

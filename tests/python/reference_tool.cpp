@@ -10,6 +10,7 @@
 // status 2 and a message on standard error.
 #include <array>
 #include <bit>
+#include <cfenv>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,7 @@
 
 #include "quarn/kernel/batch.hpp"
 #include "quarn/kernel/distance.hpp"
+#include "quarn/kernel/elementary.hpp"
 #include "quarn/kernel/hom_vec4.hpp"
 #include "quarn/kernel/inv_sqrt.hpp"
 #include "quarn/kernel/pgl4.hpp"
@@ -137,6 +139,22 @@ std::vector<HomVec4> pointsFrom(std::span<const double> v) {
     points[i] = pointAt(v, 4 * i);
   }
   return points;
+}
+
+// f() with the rounding direction set to `direction` (0 to nearest, 1
+// upward, 2 downward, 3 toward zero), the mode restored after. f only calls
+// the library: the compiler keeps an opaque call on its side of fesetround.
+template <typename F>
+auto inDirection(long long direction, F f) {
+  constexpr int modes[] = {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO};
+  if (direction < 0 || direction > 3) {
+    fail("a rounding direction is 0, 1, 2 or 3");
+  }
+  const int saved = std::fegetround();
+  std::fesetround(modes[direction]);
+  auto result = f();
+  std::fesetround(saved);
+  return result;
 }
 
 // An operation: how many doubles and integers it takes (-1: any number of
@@ -352,6 +370,35 @@ const std::map<std::string, Operation>& operations() {
        {2, 0, [](R q, Reply& r) { r.real(quarn_kernel::sFromW(q.reals[0], q.reals[1])); }}},
       {"cordic_inv_sqrt",
        {1, 0, [](R q, Reply& r) { r.real(quarn_kernel::cordicInvSqrt(q.reals[0])); }}},
+      // The correctly rounded functions: the argument(s), then the rounding
+      // direction as an integer (see inDirection).
+      {"cr_cos",
+       {1, 1,
+        [](R q, Reply& r) {
+          r.real(inDirection(q.integers[0], [&] { return quarn_kernel::cr::cos(q.reals[0]); }));
+        }}},
+      {"cr_sin",
+       {1, 1,
+        [](R q, Reply& r) {
+          r.real(inDirection(q.integers[0], [&] { return quarn_kernel::cr::sin(q.reals[0]); }));
+        }}},
+      {"cr_acos",
+       {1, 1,
+        [](R q, Reply& r) {
+          r.real(inDirection(q.integers[0], [&] { return quarn_kernel::cr::acos(q.reals[0]); }));
+        }}},
+      {"cr_atan2",
+       {2, 1,
+        [](R q, Reply& r) {
+          r.real(inDirection(q.integers[0],
+                             [&] { return quarn_kernel::cr::atan2(q.reals[0], q.reals[1]); }));
+        }}},
+      {"cr_inv_fourth_root",
+       {1, 1,
+        [](R q, Reply& r) {
+          r.real(inDirection(q.integers[0],
+                             [&] { return quarn_kernel::cr::invFourthRoot(q.reals[0]); }));
+        }}},
       // The planet model, on the preset.
       {"etheria",
        {0, 0,

@@ -404,6 +404,25 @@ OPERATIONS = {
 }
 
 
+def correctly_rounded_batch(d, inputs):
+    """The line of the batch forms, through quarn's vectorised functions; its
+    NaN bits count in C++, so every NaN here must be the canonical one."""
+    x = np.array(inputs.scalars)
+    y2, x2 = np.array(pairs(inputs.scalars)).T
+    s, c = quarn.sincos(x)
+    first = np.stack([quarn.cos(x), quarn.sin(x), s, c], axis=1)
+    second = np.stack(
+        [quarn.acos(x), quarn.inv_fourth_root(x), quarn.atan2(y2, x2), quarn.atan2(x2, y2)], axis=1
+    )
+    for values in (first, second):
+        nan_bits = values.view(np.uint64)[np.isnan(values)]
+        assert (nan_bits == 0x7FF8000000000000).all()
+        d.reals(values)
+
+
+OPERATIONS["NaN-bits.cr.batch"] = correctly_rounded_batch
+
+
 @pytest.fixture(scope="module")
 def expected():
     lines = (ROOT / "determinism" / "expected_digest.txt").read_text().splitlines()
