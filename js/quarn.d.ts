@@ -912,9 +912,12 @@ export declare function cartesian3<T extends VertexArray>(
  * digest, as 16 hexadecimal digits, of the bits of every operation on a
  * fixed table of inputs (special values included). Equal to the native
  * program's on the same version: the proof that this engine computes
- * native quarn's bits. Takes a few hundred milliseconds.
+ * native quarn's bits. Takes a few hundred milliseconds. Asynchronous: the
+ * digests are a WebAssembly module of their own (quarn-digest.wasm), which
+ * the first call fetches and compiles, so that pages that never call
+ * digest() never load it.
  */
-export declare function digest(): string;
+export declare function digest(): Promise<string>;
 
 // ---- Exact predicates -------------------------------------------------------------
 //
