@@ -784,7 +784,8 @@ export declare function operationalTime(c: number, dI: number, d_sigma: number):
  * their results back, chunk by chunk. When all the arrays of a call lie in
  * one workspace (and each cloud starts on a multiple of 16 bytes, as every
  * array from alloc() does), they work on them where they are, with no copy:
- * over large clouds, apply runs about twice as fast.
+ * over large clouds, apply runs about twice as fast. (Except fsDistance,
+ * which is computed by the package's other module and copies them too.)
  *
  * A workspace is an instance of the module of its own, whose memory is grown
  * once, to the capacity, and never again: its arrays stay valid for as long
