@@ -784,7 +784,8 @@ export declare function operationalTime(c: number, dI: number, d_sigma: number):
  * their results back, chunk by chunk. When all the arrays of a call lie in
  * one workspace (and each cloud starts on a multiple of 16 bytes, as every
  * array from alloc() does), they work on them where they are, with no copy:
- * over large clouds, apply runs about twice as fast.
+ * over large clouds, apply runs about twice as fast. (Except fsDistance,
+ * which is computed by the package's other module and copies them too.)
  *
  * A workspace is an instance of the module of its own, whose memory is grown
  * once, to the capacity, and never again: its arrays stay valid for as long
@@ -912,9 +913,12 @@ export declare function cartesian3<T extends VertexArray>(
  * digest, as 16 hexadecimal digits, of the bits of every operation on a
  * fixed table of inputs (special values included). Equal to the native
  * program's on the same version: the proof that this engine computes
- * native quarn's bits. Takes a few hundred milliseconds.
+ * native quarn's bits. Takes a few hundred milliseconds. Asynchronous: the
+ * digests are a WebAssembly module of their own (quarn-digest.wasm), which
+ * the first call fetches and compiles, so that pages that never call
+ * digest() never load it.
  */
-export declare function digest(): string;
+export declare function digest(): Promise<string>;
 
 // ---- Exact predicates -------------------------------------------------------------
 //

@@ -1,9 +1,12 @@
 // quarn for JavaScript: the library compiled to WebAssembly, with the same
-// bits as native quarn. This module compiles the WebAssembly module
+// bits as native quarn. This module compiles the core WebAssembly module
 // (quarn.wasm beside it) and instantiates it at import (top-level await),
 // once more for every Workspace, and wraps its C interface
 // (js/src/module.cpp) in classes and functions named as in C++. quarn.d.ts
-// documents the API.
+// documents the API. The functions that need the correctly rounded
+// elementary functions call quarn-elementary.wasm (quarn-elementary.js,
+// which a bundler leaves out of a page that uses none of them), and
+// digest() compiles quarn-digest.wasm on its first call.
 //
 // The operations that need no elementary function (mul, apply, transpose,
 // det, dot, adjugate, closedFormInverse, translate, scale) run here in
@@ -17,133 +20,20 @@
 
 // ---- The module -----------------------------------------------------------------
 
-// The imports of one instance: the panic hook, the C library's note that the
-// memory has grown (the views are renewed where it can happen), and the few
-// WASI calls it refers to (for the library's default panic message, unused
-// once quarnInit has installed the hook). `instanceMemory` gives the
-// instance's memory.
-function importsFor(instanceMemory) {
-  const bytes = (at, length) => new Uint8Array(instanceMemory().buffer, at, length);
-  return {
-    env: {
-      quarnPanic(text, length) {
-        throw new Error(`quarn: panic: ${new TextDecoder().decode(bytes(text, length))}`);
-      },
-      emscripten_notify_memory_growth() {},
-    },
-    wasi_snapshot_preview1: {
-      fd_write(fd, iovs, iovsLength, written) {
-        const view = new DataView(instanceMemory().buffer);
-        let text = "";
-        let total = 0;
-        for (let i = 0; i < iovsLength; ++i) {
-          const base = view.getUint32(iovs + 8 * i, true);
-          const length = view.getUint32(iovs + 8 * i + 4, true);
-          text += new TextDecoder().decode(bytes(base, length));
-          total += length;
-        }
-        if (text.trim() !== "") {
-          console.error(text.trimEnd());
-        }
-        view.setUint32(written, total, true);
-        return 0;
-      },
-      fd_close() {
-        return 0;
-      },
-      fd_seek() {
-        return 70; // ESPIPE: the module has no files
-      },
-      proc_exit(code) {
-        throw new Error(`quarn: the WebAssembly module exited with status ${code}`);
-      },
-    },
-  };
-}
+import { compileModule, instantiate, scratchOf } from "./quarn-loader.js";
+import { elementary } from "./quarn-elementary.js";
 
-function decodeBase64(text) {
-  const raw = atob(text);
-  const bytes = new Uint8Array(raw.length);
-  for (let i = 0; i < raw.length; ++i) {
-    bytes[i] = raw.charCodeAt(i);
-  }
-  return bytes;
-}
-
-// The WebAssembly module: quarn.wasm beside this file, compiled while it
-// downloads (browsers and workers, and bundlers that emit the file as an
-// asset: webpack 5, Vite, Parcel), or read from disk (node, Deno, Bun);
-// where neither works (a page opened from file://, a bundle without the
-// file beside it, a server that does not have it), the copy embedded in
-// quarn-wasm.js, which is loaded only then.
-async function compileModule() {
-  const url = new URL("./quarn.wasm", import.meta.url);
-  try {
-    if (url.protocol === "file:") {
-      // A name in a variable, so that bundlers for browsers leave it alone.
-      const files = "node:fs/promises";
-      const { readFile } = await import(/* webpackIgnore: true */ /* @vite-ignore */ files);
-      return await WebAssembly.compile(await readFile(url));
-    }
-    const response = await fetch(url);
-    if (!response.ok) {
-      throw new Error(`quarn: ${url} answered ${response.status}`);
-    }
-    if (typeof WebAssembly.compileStreaming === "function" &&
-        response.headers.get("Content-Type") === "application/wasm") {
-      return await WebAssembly.compileStreaming(response);
-    }
-    return await WebAssembly.compile(await response.arrayBuffer());
-  } catch {
-    const { default: text } = await import("./quarn-wasm.js");
-    return WebAssembly.compile(decodeBase64(text));
-  }
-}
-
-const compiled = await compileModule();
-
-// A ready instance of the module; with `extraBytes`, its memory grown once
-// by at least that much, from byte address `base` on.
-async function instantiate(extraBytes = 0) {
-  let exports = null;
-  const instance = await WebAssembly.instantiate(compiled, importsFor(() => exports.memory));
-  exports = instance.exports;
-  exports._initialize();
-  exports.quarnInit();
-  const base = extraBytes > 0 ? exports.memory.grow(Math.ceil(extraBytes / 65536)) * 65536 : 0;
-  return { q: exports, base };
-}
+const compiled = await compileModule(new URL("./quarn.wasm", import.meta.url),
+                                     () => import("./quarn-wasm.js"));
 
 // The instance of the scalar operations and of the batch operations on
-// ordinary arrays. Only digest() allocates in its memory, which may then
-// grow: views() renews these views of it afterwards.
-const { q } = await instantiate();
-let f64;
-let f32;
-let u32;
-let u8;
-function views() {
-  f64 = new Float64Array(q.memory.buffer);
-  f32 = new Float32Array(q.memory.buffer);
-  u32 = new Uint32Array(q.memory.buffer);
-  u8 = new Uint8Array(q.memory.buffer);
-}
-views();
+// ordinary arrays. Its memory never grows (the module allocates nothing).
+const { q } = await instantiate(compiled);
+const f64 = new Float64Array(q.memory.buffer);
+const f32 = new Float32Array(q.memory.buffer);
+const u32 = new Uint32Array(q.memory.buffer);
 
-// Byte addresses in the scratch area (64 doubles): two matrices, two points,
-// and the result (up to a matrix and two more values). Every instance has
-// them at the same addresses.
-const scratch = q.quarnScratch();
-const MA = scratch;
-const MB = scratch + 128;
-const PA = scratch + 256;
-const PB = scratch + 288;
-const OUT = scratch + 320;
-// The five points of the predicates: PA, PB, then these three (in the
-// result's room, which the predicates do not use).
-const PC = scratch + 320;
-const PD = scratch + 352;
-const PE = scratch + 384;
+const { MA, MB, PA, PB, OUT, PC, PD, PE } = scratchOf(q);
 const OUT_F64 = OUT >>> 3;
 
 // The chunk buffers of the batch operations, each for CHUNK points.
@@ -311,16 +201,17 @@ function pointOut(where, out) {
   return out;
 }
 
-// The matrix at byte address `at`, as a new PGL4 or into `out` (read in full
-// before a getter of `out` can run).
-function getMatrix(at, out) {
+// The matrix at byte address `at` of the core module's memory (or of
+// `from`), as a new PGL4 or into `out` (read in full before a getter of
+// `out` can run).
+function getMatrix(at, out, from = f64) {
   const i = at >>> 3;
   if (out === undefined) {
     const result = new PGL4();
-    result.data.set(f64.subarray(i, i + 16));
+    result.data.set(from.subarray(i, i + 16));
     return result;
   }
-  const values = f64.slice(i, i + 16);
+  const values = from.slice(i, i + 16);
   out.data.set(values);
   return out;
 }
@@ -925,10 +816,11 @@ export function pglScale(sx, sy, sz, out) {
 }
 
 export function pglRotateZ(angle, out) {
+  const e = elementary;
   number("pglRotateZ", "angle", angle);
   const result = matrixOut("pglRotateZ", out);
-  q.quarnRotateZ(angle, OUT);
-  return getMatrix(OUT, result);
+  e.q.quarnRotateZ(angle, e.OUT);
+  return getMatrix(e.OUT, result, e.f64);
 }
 
 // The builders of quarn/kernel/transforms.hpp, with C++'s names and argument
@@ -962,67 +854,78 @@ function readQuaternion(where, name, qt) {
 
 function getQuaternion(at) {
   const i = at >>> 3;
-  return { w: f64[i], x: f64[i + 1], y: f64[i + 2], z: f64[i + 3] };
+  const v = elementary.f64;
+  return { w: v[i], x: v[i + 1], y: v[i + 2], z: v[i + 3] };
 }
 
 export function pglRotateX(angle) {
-  q.quarnRotateX(number("pglRotateX", "angle", angle), OUT);
-  return getMatrix(OUT);
+  const e = elementary;
+  e.q.quarnRotateX(number("pglRotateX", "angle", angle), e.OUT);
+  return getMatrix(e.OUT, undefined, e.f64);
 }
 
 export function pglRotateY(angle) {
-  q.quarnRotateY(number("pglRotateY", "angle", angle), OUT);
-  return getMatrix(OUT);
+  const e = elementary;
+  e.q.quarnRotateY(number("pglRotateY", "angle", angle), e.OUT);
+  return getMatrix(e.OUT, undefined, e.f64);
 }
 
 export function pglRotateAxis(ax, ay, az, angle) {
+  const e = elementary;
   const where = "pglRotateAxis";
-  q.quarnRotateAxis(number(where, "ax", ax), number(where, "ay", ay), number(where, "az", az),
-                    number(where, "angle", angle), OUT);
-  return getMatrix(OUT);
+  e.q.quarnRotateAxis(number(where, "ax", ax), number(where, "ay", ay), number(where, "az", az),
+                      number(where, "angle", angle), e.OUT);
+  return getMatrix(e.OUT, undefined, e.f64);
 }
 
 export function pglFromQuaternion(w, x, y, z) {
+  const e = elementary;
   const where = "pglFromQuaternion";
-  q.quarnFromQuaternion(number(where, "w", w), number(where, "x", x), number(where, "y", y),
-                        number(where, "z", z), OUT);
-  return getMatrix(OUT);
+  e.q.quarnFromQuaternion(number(where, "w", w), number(where, "x", x), number(where, "y", y),
+                          number(where, "z", z), e.OUT);
+  return getMatrix(e.OUT, undefined, e.f64);
 }
 
 export function quaternionFromRotation(m) {
-  put(readMatrix("quaternionFromRotation", "m", m), MA);
-  q.quarnQuaternionFromRotation(MA, OUT);
-  return getQuaternion(OUT);
+  const e = elementary;
+  put(readMatrix("quaternionFromRotation", "m", m), e.MA, e.f64);
+  e.q.quarnQuaternionFromRotation(e.MA, e.OUT);
+  return getQuaternion(e.OUT);
 }
 
 export function quaternionSlerp(a, b, t) {
+  const e = elementary;
   const qa = readQuaternion("quaternionSlerp", "a", a);
   const qb = readQuaternion("quaternionSlerp", "b", b);
   number("quaternionSlerp", "t", t);
-  put(qa, PA);
-  put(qb, PB);
-  q.quarnQuaternionSlerp(PA, PB, t, OUT);
-  return getQuaternion(OUT);
+  put(qa, e.PA, e.f64);
+  put(qb, e.PB, e.f64);
+  e.q.quarnQuaternionSlerp(e.PA, e.PB, t, e.OUT);
+  return getQuaternion(e.OUT);
 }
 
 export function pglEulerZYXIntrinsic(yaw, pitch, roll) {
+  const e = elementary;
   const where = "pglEulerZYXIntrinsic";
-  q.quarnEulerZYXIntrinsic(number(where, "yaw", yaw), number(where, "pitch", pitch),
-                           number(where, "roll", roll), OUT);
-  return getMatrix(OUT);
+  e.q.quarnEulerZYXIntrinsic(number(where, "yaw", yaw), number(where, "pitch", pitch),
+                             number(where, "roll", roll), e.OUT);
+  return getMatrix(e.OUT, undefined, e.f64);
 }
 
 export function pglEulerZYXExtrinsic(a, b, c) {
+  const e = elementary;
   const where = "pglEulerZYXExtrinsic";
-  q.quarnEulerZYXExtrinsic(number(where, "a", a), number(where, "b", b), number(where, "c", c),
-                           OUT);
-  return getMatrix(OUT);
+  e.q.quarnEulerZYXExtrinsic(number(where, "a", a), number(where, "b", b), number(where, "c", c),
+                             e.OUT);
+  return getMatrix(e.OUT, undefined, e.f64);
 }
 
 function eulerAngles(where, m, intrinsic) {
-  put(readMatrix(where, "m", m), MA);
-  q.quarnAnglesZYX(MA, intrinsic ? 1 : 0, OUT);
-  return { first: f64[OUT_F64], second: f64[OUT_F64 + 1], third: f64[OUT_F64 + 2] };
+  const e = elementary;
+  put(readMatrix(where, "m", m), e.MA, e.f64);
+  e.q.quarnAnglesZYX(e.MA, intrinsic ? 1 : 0, e.OUT);
+  const i = e.OUT >>> 3;
+  return { first: e.f64[i], second: e.f64[i + 1], third: e.f64[i + 2] };
 }
 
 export function eulerZYXIntrinsic(m) {
@@ -1034,9 +937,10 @@ export function eulerZYXExtrinsic(m) {
 }
 
 function perspective(where, fovy, aspect, near, far, zeroToOne) {
-  q.quarnPerspective(number(where, "fovy", fovy), number(where, "aspect", aspect),
-                     number(where, "near", near), number(where, "far", far), zeroToOne, OUT);
-  return getMatrix(OUT);
+  const e = elementary;
+  e.q.quarnPerspective(number(where, "fovy", fovy), number(where, "aspect", aspect),
+                       number(where, "near", near), number(where, "far", far), zeroToOne, e.OUT);
+  return getMatrix(e.OUT, undefined, e.f64);
 }
 
 export function pglPerspective(fovy, aspect, near, far) {
@@ -1048,10 +952,11 @@ export function pglPerspectiveZO(fovy, aspect, near, far) {
 }
 
 function box(where, kind, left, right, bottom, top, near, far) {
-  q.quarnBox(number(where, "left", left), number(where, "right", right),
-             number(where, "bottom", bottom), number(where, "top", top),
-             number(where, "near", near), number(where, "far", far), kind, OUT);
-  return getMatrix(OUT);
+  const e = elementary;
+  e.q.quarnBox(number(where, "left", left), number(where, "right", right),
+               number(where, "bottom", bottom), number(where, "top", top),
+               number(where, "near", near), number(where, "far", far), kind, e.OUT);
+  return getMatrix(e.OUT, undefined, e.f64);
 }
 
 export function pglFrustum(left, right, bottom, top, near, far) {
@@ -1071,29 +976,32 @@ export function pglOrthographicZO(left, right, bottom, top, near, far) {
 }
 
 export function pglLookAt(eyeX, eyeY, eyeZ, centerX, centerY, centerZ, upX, upY, upZ) {
+  const e = elementary;
   put(checkNumbers("pglLookAt",
     ["eyeX", "eyeY", "eyeZ", "centerX", "centerY", "centerZ", "upX", "upY", "upZ"],
-    [eyeX, eyeY, eyeZ, centerX, centerY, centerZ, upX, upY, upZ]), MA);
-  q.quarnLookAt(MA, OUT);
-  return getMatrix(OUT);
+    [eyeX, eyeY, eyeZ, centerX, centerY, centerZ, upX, upY, upZ]), e.MA, e.f64);
+  e.q.quarnLookAt(e.MA, e.OUT);
+  return getMatrix(e.OUT, undefined, e.f64);
 }
 
 export function pglCompose(tx, ty, tz, rotation, sx, sy, sz) {
+  const e = elementary;
   const where = "pglCompose";
   const t = checkNumbers(where, ["tx", "ty", "tz"], [tx, ty, tz]);
   const r = readQuaternion(where, "rotation", rotation);
   const s = checkNumbers(where, ["sx", "sy", "sz"], [sx, sy, sz]);
-  put(t, MA);
-  put(r, MA + 24);
-  put(s, MA + 56);
-  q.quarnCompose(MA, OUT);
-  return getMatrix(OUT);
+  put(t, e.MA, e.f64);
+  put(r, e.MA + 24, e.f64);
+  put(s, e.MA + 56, e.f64);
+  e.q.quarnCompose(e.MA, e.OUT);
+  return getMatrix(e.OUT, undefined, e.f64);
 }
 
 export function decomposeAffine(m) {
-  put(readMatrix("decomposeAffine", "m", m), MA);
-  q.quarnDecomposeAffine(MA, OUT);
-  const v = f64.subarray(OUT_F64, OUT_F64 + 11);
+  const e = elementary;
+  put(readMatrix("decomposeAffine", "m", m), e.MA, e.f64);
+  e.q.quarnDecomposeAffine(e.MA, e.OUT);
+  const v = e.f64.subarray(e.OUT >>> 3, (e.OUT >>> 3) + 11);
   return {
     tx: v[0], ty: v[1], tz: v[2],
     rotation: { w: v[3], x: v[4], y: v[5], z: v[6] },
@@ -1120,12 +1028,14 @@ export const W_EPS = q.quarnWEps();
 export const R_ETERIA_KM = q.quarnREteriaKm();
 
 export function wFromDistance(s_meters, R_meters) {
-  return q.quarnWFromDistance(number("wFromDistance", "s_meters", s_meters),
-                              number("wFromDistance", "R_meters", R_meters));
+  const e = elementary;
+  return e.q.quarnWFromDistance(number("wFromDistance", "s_meters", s_meters),
+                                number("wFromDistance", "R_meters", R_meters));
 }
 
 export function sFromW(W, R_meters) {
-  return q.quarnSFromW(number("sFromW", "W", W), number("sFromW", "R_meters", R_meters));
+  const e = elementary;
+  return e.q.quarnSFromW(number("sFromW", "W", W), number("sFromW", "R_meters", R_meters));
 }
 
 export function cordicInvSqrt(x) {
@@ -1191,6 +1101,10 @@ function readPlanet(where, p) {
 }
 
 export class PlanetScale {
+  // A static field, not an assignment after the class: a bundler then leaves
+  // the class (and quarn-elementary.wasm) out of a page that does not use it.
+  static TrajectoryClass = TrajectoryClass;
+
   constructor(fields) {
     if (typeof fields !== "object" || fields === null) {
       throw new TypeError(`new PlanetScale: fields must be an object, not ${typeName(fields)}`);
@@ -1201,48 +1115,55 @@ export class PlanetScale {
   }
 
   static etheria() {
-    q.quarnEtheria(OUT);
+    const e = elementary;
+    e.q.quarnEtheria(e.OUT);
     const fields = {};
     PLANET_FIELDS.forEach((name, k) => {
-      fields[name] = f64[OUT_F64 + k];
+      fields[name] = e.f64[(e.OUT >>> 3) + k];
     });
     return new PlanetScale(fields);
   }
 
   static transitAngle() {
-    return q.quarnTransitAngle();
+    const e = elementary;
+    return e.q.quarnTransitAngle();
   }
 
   wFromDistance(s) {
-    put(readPlanet("PlanetScale.wFromDistance", this), MA);
-    return q.quarnPlanetWFromDistance(MA, number("PlanetScale.wFromDistance", "s", s));
+    const e = elementary;
+    put(readPlanet("PlanetScale.wFromDistance", this), e.MA, e.f64);
+    return e.q.quarnPlanetWFromDistance(e.MA, number("PlanetScale.wFromDistance", "s", s));
   }
 
   distanceFromW(w) {
-    put(readPlanet("PlanetScale.distanceFromW", this), MA);
-    return q.quarnPlanetDistanceFromW(MA, number("PlanetScale.distanceFromW", "w", w));
+    const e = elementary;
+    put(readPlanet("PlanetScale.distanceFromW", this), e.MA, e.f64);
+    return e.q.quarnPlanetDistanceFromW(e.MA, number("PlanetScale.distanceFromW", "w", w));
   }
 
   trajectoryClass(s) {
-    put(readPlanet("PlanetScale.trajectoryClass", this), MA);
-    return q.quarnPlanetTrajectoryClass(MA, number("PlanetScale.trajectoryClass", "s", s));
+    const e = elementary;
+    put(readPlanet("PlanetScale.trajectoryClass", this), e.MA, e.f64);
+    return e.q.quarnPlanetTrajectoryClass(e.MA, number("PlanetScale.trajectoryClass", "s", s));
   }
 }
-PlanetScale.TrajectoryClass = TrajectoryClass;
 
 export function nullFluidDensity(theta_deg) {
-  return q.quarnNullFluidDensity(number("nullFluidDensity", "theta_deg", theta_deg));
+  const e = elementary;
+  return e.q.quarnNullFluidDensity(number("nullFluidDensity", "theta_deg", theta_deg));
 }
 
 export function orderChaosAngle(point) {
-  put(readPoint("orderChaosAngle", "point", point), PA);
-  return q.quarnOrderChaosAngle(PA);
+  const e = elementary;
+  put(readPoint("orderChaosAngle", "point", point), e.PA, e.f64);
+  return e.q.quarnOrderChaosAngle(e.PA);
 }
 
 export function operationalTime(c, dI, d_sigma) {
-  return q.quarnOperationalTime(number("operationalTime", "c", c),
-                                number("operationalTime", "dI", dI),
-                                number("operationalTime", "d_sigma", d_sigma));
+  const e = elementary;
+  return e.q.quarnOperationalTime(number("operationalTime", "c", c),
+                                  number("operationalTime", "dI", dI),
+                                  number("operationalTime", "d_sigma", d_sigma));
 }
 
 // ---- Workspaces -----------------------------------------------------------------
@@ -1270,7 +1191,7 @@ export class Workspace {
       throw new RangeError(
         `Workspace.create: capacity ${capacity} is not an integer in [0, 134217728]`);
     }
-    const { q: exports, base } = await instantiate(8 * capacity);
+    const { q: exports, base } = await instantiate(compiled, 8 * capacity);
     const memory = { q: exports, f64: new Float64Array(exports.memory.buffer) };
     const workspace = new Workspace(constructing);
     workspace.#memory = memory;
@@ -1615,24 +1536,22 @@ export function cartesian3(points, out, layout) {
 }
 
 function batchFsDistance(a, b, out) {
+  const e = elementary;
   const where = "fsDistance";
   const n = cloud(where, "a", a);
   if (cloud(where, "b", b) !== n) {
     throw new RangeError(`${where}: a has ${n} points and b ${b.length / 4}`);
   }
   const result = output(where, out, n, [a, b], false);
-  const w = workspaceOf([a, b, result]);
-  if (w !== null) {
-    w.q.quarnBatchFsDistance(a.byteOffset, b.byteOffset, result.byteOffset, n);
-    return result;
-  }
-  const [ca, cb, r] = CHUNKS;
-  for (let i = 0; i < n; i += CHUNK) {
-    const k = Math.min(CHUNK, n - i);
-    f64.set(a.subarray(4 * i, 4 * (i + k)), ca >>> 3);
-    f64.set(b.subarray(4 * i, 4 * (i + k)), cb >>> 3);
-    q.quarnBatchFsDistance(ca, cb, r, k);
-    result.set(f64.subarray(r >>> 3, (r >>> 3) + k), i);
+  // Chunk by chunk through quarn-elementary.wasm's memory, workspace arrays
+  // too: a workspace is memory of the core module, which has no acos.
+  const [ca, cb, r] = e.CHUNKS;
+  for (let i = 0; i < n; i += e.CHUNK) {
+    const k = Math.min(e.CHUNK, n - i);
+    e.f64.set(a.subarray(4 * i, 4 * (i + k)), ca >>> 3);
+    e.f64.set(b.subarray(4 * i, 4 * (i + k)), cb >>> 3);
+    e.q.quarnBatchFsDistance(ca, cb, r, k);
+    result.set(e.f64.subarray(r >>> 3, (r >>> 3) + k), i);
   }
   return result;
 }
@@ -1646,9 +1565,10 @@ export function fsDistance(a, b, out) {
   }
   const pa = readPoint("fsDistance", "a", a);
   const pb = readPoint("fsDistance", "b", b);
-  put(pa, PA);
-  put(pb, PB);
-  return q.quarnFsDistance(PA, PB);
+  const e = elementary;
+  put(pa, e.PA, e.f64);
+  put(pb, e.PB, e.f64);
+  return e.q.quarnFsDistance(e.PA, e.PB);
 }
 
 // ---- Exact predicates -----------------------------------------------------------
@@ -1940,8 +1860,24 @@ const packed = q.quarnVersion(); // major * 10000 + minor * 100 + patch
 export const version =
   `${Math.floor(packed / 10000)}.${Math.floor(packed / 100) % 100}.${packed % 100}`;
 
-export function digest() {
-  q.quarnDigest(OUT);
-  views(); // the digests allocate, and their memory may have grown
-  return String.fromCharCode(...u8.subarray(OUT, OUT + 16));
+// The digests are a module of their own, quarn-digest.wasm (most of the
+// package's bytes), compiled on the first call and kept: a page that never
+// calls digest() never fetches it. Each call computes in a new instance, as
+// the native program does in a new process.
+let digestModule = null;
+
+export async function digest() {
+  digestModule ??= compileModule(new URL("./quarn-digest.wasm", import.meta.url),
+                                 () => import("./quarn-digest-wasm.js"));
+  let compiledDigest;
+  try {
+    compiledDigest = await digestModule;
+  } catch (error) {
+    digestModule = null; // tried again on the next call
+    throw error;
+  }
+  const { q: d } = await instantiate(compiledDigest);
+  const { OUT: at } = scratchOf(d);
+  d.quarnDigest(at);
+  return String.fromCharCode(...new Uint8Array(d.memory.buffer, at, 16));
 }

@@ -6,7 +6,8 @@
 # the builders' test with the native library through the reference tool),
 # and has tsc --noEmit --strict check a small TypeScript user against the
 # installed declarations (with Debian's TypeScript and with js/dev's
-# TypeScript 5); runs the README's JavaScript example there too.
+# TypeScript 5); runs the README's JavaScript example there too, and checks
+# the gzipped size of a small page bundled by esbuild (at most 60 KB).
 # The browser is scripts/check-web.sh's part.
 #   scripts/check-js.sh
 set -euo pipefail
@@ -40,4 +41,42 @@ tools=$root/build/js/dev-tools
 echo "js: tsc $("$tools/node_modules/.bin/tsc" --version | sed 's/^Version //') --noEmit --strict on the same user"
 "$tools/node_modules/.bin/tsc" --noEmit --strict --module node16 --moduleResolution node16 \
   --target es2022 user.mts
+# The size of a small page: one that imports PGL4, HomVec4 and apply,
+# bundled by js/dev's esbuild as docs/performance.md describes, with
+# everything it loads (the bundle, its static chunks and each WebAssembly
+# module that the bundle names), gzipped file by file; run once in node
+# from beside its modules. Fails above 60 KB gzipped.
+echo "js: the size of a page that imports PGL4, HomVec4 and apply"
+rm -rf page
+mkdir -p page
+cat >page/page.mjs <<'PAGE'
+import { HomVec4, PGL4, apply } from "quarn";
+const m = PGL4.mul(new PGL4([1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 4, 5, 6, 1]), PGL4.identity());
+const p = m.apply(new HomVec4(1, 2, 3, 1));
+const cloud = apply(m, new Float64Array([1, 2, 3, 1]));
+console.log(`js: the page computes ${p.x} ${cloud[1]}`);
+PAGE
+"$tools/node_modules/.bin/esbuild" page/page.mjs --bundle --minify --format=esm --target=es2022 \
+  --splitting --outdir=page/out --log-level=warning
+loaded=(page/out/page.js)
+for chunk in $(grep -o 'from"\./chunk-[A-Za-z0-9]*\.js"' page/out/page.js | sed 's/^from"\.\///; s/"$//'); do
+  loaded+=("page/out/$chunk")
+done
+for module in $(grep -o 'new URL("\./[a-z-]*\.wasm"' page/out/page.js | sed 's/^new URL("\.\///; s/"$//'); do
+  cp "node_modules/quarn/$module" page/out/
+  loaded+=("page/out/$module")
+done
+[ -e page/out/quarn.wasm ] || { echo "js: the page's bundle names no quarn.wasm" >&2; exit 1; }
+node page/out/page.js
+total=0
+for file in "${loaded[@]}"; do
+  size=$(gzip -9c "$file" | wc -c)
+  total=$((total + size))
+  echo "js:   $(basename "$file"): $(wc -c <"$file") bytes, $size gzipped"
+done
+echo "js: the page loads $total bytes gzipped (at most 61440)"
+if [ "$total" -gt 61440 ]; then
+  echo "js: the page is over 60 KB gzipped" >&2
+  exit 1
+fi
 echo "js: the package works from node and from TypeScript"

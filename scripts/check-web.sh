@@ -11,8 +11,9 @@
 #    browser is the native quarn-digest's, its batch apply gives the
 #    scalar bits, and the operations that run in plain JavaScript give the
 #    native library's bits on the table of js/test/kernel-cases.mjs (the
-#    hashes of both sides' results compared), with the module fetched as
-#    quarn.wasm (not the embedded copy).
+#    hashes of both sides' results compared), with the modules fetched as
+#    quarn.wasm, quarn-elementary.wasm and quarn-digest.wasm (not the
+#    embedded copies).
 #   scripts/check-web.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -106,7 +107,7 @@ expect_equal
 load_page "$project"
 echo "web: package $(field dd version), native      $(field dd native-digest)"
 echo "web: package $(field dd version), in Chromium $(field dd browser-digest)"
-echo "web: the WebAssembly module came from $(field dd module-source)"
+echo "web: the WebAssembly modules came from $(field dd module-source)"
 echo "web: JavaScript kernels, native      $(field dd native-kernels)"
 echo "web: JavaScript kernels, in Chromium $(field dd browser-kernels)"
 expect_equal

@@ -10,6 +10,19 @@
 // Every argument check happens in quarn.js, before any call: nothing here
 // can panic through the package's functions. A panic would still reach
 // JavaScript as an Error (quarnInit installs the handler).
+//
+// This file is built into three modules (js/CMakeLists.txt), each exporting
+// only its part, so that a page loads only the code that it calls:
+//  - quarn.wasm (QUARN_JS_CORE): HomVec4, PGL4, the batch operations, the
+//    exact predicates and the operators; what every page loads;
+//  - quarn-elementary.wasm (QUARN_JS_ELEMENTARY): what needs the correctly
+//    rounded elementary functions and their tables (rotations, quaternions,
+//    Euler angles, projections and the other builders, the distances, the
+//    planet model), loaded by quarn-elementary.js, which a bundler leaves
+//    out of a page that calls none of them;
+//  - quarn-digest.wasm (QUARN_JS_DIGEST): the determinism digest, loaded on
+//    the first call of digest().
+// The memory and version functions are in all three.
 #include <emscripten/emscripten.h>
 
 #include <array>
@@ -22,6 +35,22 @@
 #include <string_view>
 
 #include "digest.hpp"
+
+#if defined(QUARN_JS_CORE)
+#define QUARN_CORE_PART EMSCRIPTEN_KEEPALIVE
+#else
+#define QUARN_CORE_PART
+#endif
+#if defined(QUARN_JS_ELEMENTARY)
+#define QUARN_ELEMENTARY_PART EMSCRIPTEN_KEEPALIVE
+#else
+#define QUARN_ELEMENTARY_PART
+#endif
+#if defined(QUARN_JS_DIGEST)
+#define QUARN_DIGEST_PART EMSCRIPTEN_KEEPALIVE
+#else
+#define QUARN_DIGEST_PART
+#endif
 
 // Imported from quarn.js (declared to the linker in imports.js): throws an
 // Error with the message, so a panic never returns into the library.
@@ -85,68 +114,67 @@ EMSCRIPTEN_KEEPALIVE int quarnVersion() {
   return QUARN_VERSION;
 }
 
-EMSCRIPTEN_KEEPALIVE double quarnWEps() {
+QUARN_CORE_PART double quarnWEps() {
   return quarn_kernel::W_EPS;
 }
 
-EMSCRIPTEN_KEEPALIVE double quarnREteriaKm() {
+QUARN_CORE_PART double quarnREteriaKm() {
   return quarn_kernel::R_ETERIA_KM;
 }
 
 // ---- HomVec4 --------------------------------------------------------------------
 
-EMSCRIPTEN_KEEPALIVE void quarnCartesian3(const HomVec4* p, std::array<double, 3>* out) {
+QUARN_CORE_PART void quarnCartesian3(const HomVec4* p, std::array<double, 3>* out) {
   *out = p->cartesian3();
 }
 
-EMSCRIPTEN_KEEPALIVE double quarnNorm(const HomVec4* p) {
+QUARN_CORE_PART double quarnNorm(const HomVec4* p) {
   return p->norm();
 }
 
-EMSCRIPTEN_KEEPALIVE void quarnNormalize(const HomVec4* p, HomVec4* out) {
+QUARN_CORE_PART void quarnNormalize(const HomVec4* p, HomVec4* out) {
   *out = p->normalize();
 }
 
-EMSCRIPTEN_KEEPALIVE double quarnDot(const HomVec4* a, const HomVec4* b) {
+QUARN_CORE_PART double quarnDot(const HomVec4* a, const HomVec4* b) {
   return a->dot(*b);
 }
 
-EMSCRIPTEN_KEEPALIVE int quarnIsSamePoint(const HomVec4* a, const HomVec4* b, double tol) {
+QUARN_CORE_PART int quarnIsSamePoint(const HomVec4* a, const HomVec4* b, double tol) {
   return a->isSamePoint(*b, tol) ? 1 : 0;
 }
 
-EMSCRIPTEN_KEEPALIVE int quarnIsAntipodalTo(const HomVec4* a, const HomVec4* b, double tol) {
+QUARN_CORE_PART int quarnIsAntipodalTo(const HomVec4* a, const HomVec4* b, double tol) {
   return a->isAntipodalTo(*b, tol) ? 1 : 0;
 }
 
-EMSCRIPTEN_KEEPALIVE int quarnPickBestCard(const HomVec4* p) {
+QUARN_CORE_PART int quarnPickBestCard(const HomVec4* p) {
   return static_cast<int>(p->pickBestCard());
 }
 
 // ---- PGL4 -----------------------------------------------------------------------
 
-EMSCRIPTEN_KEEPALIVE void quarnApply(const PGL4* m, const HomVec4* p, HomVec4* out) {
+QUARN_CORE_PART void quarnApply(const PGL4* m, const HomVec4* p, HomVec4* out) {
   *out = m->apply(*p);
 }
 
-EMSCRIPTEN_KEEPALIVE void quarnMul(const PGL4* a, const PGL4* b, PGL4* out) {
+QUARN_CORE_PART void quarnMul(const PGL4* a, const PGL4* b, PGL4* out) {
   *out = PGL4::mul(*a, *b);
 }
 
-EMSCRIPTEN_KEEPALIVE void quarnTranspose(const PGL4* m, PGL4* out) {
+QUARN_CORE_PART void quarnTranspose(const PGL4* m, PGL4* out) {
   *out = m->transpose();
 }
 
-EMSCRIPTEN_KEEPALIVE double quarnDet(const PGL4* m) {
+QUARN_CORE_PART double quarnDet(const PGL4* m) {
   return m->det();
 }
 
-EMSCRIPTEN_KEEPALIVE void quarnNormalizeDet(const PGL4* m, PGL4* out) {
+QUARN_CORE_PART void quarnNormalizeDet(const PGL4* m, PGL4* out) {
   *out = m->normalizeDet();
 }
 
-EMSCRIPTEN_KEEPALIVE void quarnInverse(const PGL4* m, double delta, std::uint32_t max_iter,
-                                       PGL4* out) {
+QUARN_CORE_PART void quarnInverse(const PGL4* m, double delta, std::uint32_t max_iter, PGL4* out) {
   *out = m->inverse(delta, max_iter);
 }
 
@@ -160,21 +188,21 @@ struct InverseReportOut {
 };
 static_assert(sizeof(InverseReportOut) == 18 * sizeof(double));
 
-EMSCRIPTEN_KEEPALIVE void quarnInverseReport(const PGL4* m, double delta, std::uint32_t max_iter,
-                                             InverseReportOut* out) {
+QUARN_CORE_PART void quarnInverseReport(const PGL4* m, double delta, std::uint32_t max_iter,
+                                        InverseReportOut* out) {
   const quarn_kernel::InverseReport r = m->inverseReport(delta, max_iter);
   *out = {r.inverse, r.residual, r.iterations, r.converged ? 1U : 0U};
 }
 
-EMSCRIPTEN_KEEPALIVE void quarnAdjugate(const PGL4* m, PGL4* out) {
+QUARN_CORE_PART void quarnAdjugate(const PGL4* m, PGL4* out) {
   *out = m->adjugate();
 }
 
-EMSCRIPTEN_KEEPALIVE void quarnClosedFormInverse(const PGL4* m, PGL4* out) {
+QUARN_CORE_PART void quarnClosedFormInverse(const PGL4* m, PGL4* out) {
   *out = m->closedFormInverse();
 }
 
-EMSCRIPTEN_KEEPALIVE void quarnRotateZ(double angle, PGL4* out) {
+QUARN_ELEMENTARY_PART void quarnRotateZ(double angle, PGL4* out) {
   *out = quarn_kernel::pglRotateZ(angle);
 }
 
@@ -183,24 +211,24 @@ EMSCRIPTEN_KEEPALIVE void quarnRotateZ(double angle, PGL4* out) {
 // Quaternions cross as four doubles w, x, y, z; decompositions as eleven
 // doubles, the status last.
 
-EMSCRIPTEN_KEEPALIVE void quarnRotateX(double angle, PGL4* out) {
+QUARN_ELEMENTARY_PART void quarnRotateX(double angle, PGL4* out) {
   *out = quarn_kernel::pglRotateX(angle);
 }
 
-EMSCRIPTEN_KEEPALIVE void quarnRotateY(double angle, PGL4* out) {
+QUARN_ELEMENTARY_PART void quarnRotateY(double angle, PGL4* out) {
   *out = quarn_kernel::pglRotateY(angle);
 }
 
-EMSCRIPTEN_KEEPALIVE void quarnRotateAxis(double ax, double ay, double az, double angle,
-                                          PGL4* out) {
+QUARN_ELEMENTARY_PART void quarnRotateAxis(double ax, double ay, double az, double angle,
+                                           PGL4* out) {
   *out = quarn_kernel::pglRotateAxis(ax, ay, az, angle);
 }
 
-EMSCRIPTEN_KEEPALIVE void quarnFromQuaternion(double w, double x, double y, double z, PGL4* out) {
+QUARN_ELEMENTARY_PART void quarnFromQuaternion(double w, double x, double y, double z, PGL4* out) {
   *out = quarn_kernel::pglFromQuaternion(w, x, y, z);
 }
 
-EMSCRIPTEN_KEEPALIVE void quarnQuaternionFromRotation(const PGL4* m, double* out) {
+QUARN_ELEMENTARY_PART void quarnQuaternionFromRotation(const PGL4* m, double* out) {
   const quarn_kernel::QuaternionWXYZ q = quarn_kernel::quaternionFromRotation(*m);
   out[0] = q.w;
   out[1] = q.x;
@@ -208,8 +236,8 @@ EMSCRIPTEN_KEEPALIVE void quarnQuaternionFromRotation(const PGL4* m, double* out
   out[3] = q.z;
 }
 
-EMSCRIPTEN_KEEPALIVE void quarnQuaternionSlerp(const double* a, const double* b, double t,
-                                               double* out) {
+QUARN_ELEMENTARY_PART void quarnQuaternionSlerp(const double* a, const double* b, double t,
+                                                double* out) {
   const quarn_kernel::QuaternionWXYZ q =
       quarn_kernel::quaternionSlerp({a[0], a[1], a[2], a[3]}, {b[0], b[1], b[2], b[3]}, t);
   out[0] = q.w;
@@ -218,15 +246,16 @@ EMSCRIPTEN_KEEPALIVE void quarnQuaternionSlerp(const double* a, const double* b,
   out[3] = q.z;
 }
 
-EMSCRIPTEN_KEEPALIVE void quarnEulerZYXIntrinsic(double yaw, double pitch, double roll, PGL4* out) {
+QUARN_ELEMENTARY_PART void quarnEulerZYXIntrinsic(double yaw, double pitch, double roll,
+                                                  PGL4* out) {
   *out = quarn_kernel::pglEulerZYXIntrinsic(yaw, pitch, roll);
 }
 
-EMSCRIPTEN_KEEPALIVE void quarnEulerZYXExtrinsic(double a, double b, double c, PGL4* out) {
+QUARN_ELEMENTARY_PART void quarnEulerZYXExtrinsic(double a, double b, double c, PGL4* out) {
   *out = quarn_kernel::pglEulerZYXExtrinsic(a, b, c);
 }
 
-EMSCRIPTEN_KEEPALIVE void quarnAnglesZYX(const PGL4* m, std::uint32_t intrinsic, double* out) {
+QUARN_ELEMENTARY_PART void quarnAnglesZYX(const PGL4* m, std::uint32_t intrinsic, double* out) {
   const quarn_kernel::EulerAngles a =
       intrinsic != 0 ? quarn_kernel::eulerZYXIntrinsic(*m) : quarn_kernel::eulerZYXExtrinsic(*m);
   out[0] = a.first;
@@ -234,15 +263,15 @@ EMSCRIPTEN_KEEPALIVE void quarnAnglesZYX(const PGL4* m, std::uint32_t intrinsic,
   out[2] = a.third;
 }
 
-EMSCRIPTEN_KEEPALIVE void quarnPerspective(double fovy, double aspect, double near, double far,
-                                           std::uint32_t zero_to_one, PGL4* out) {
+QUARN_ELEMENTARY_PART void quarnPerspective(double fovy, double aspect, double near, double far,
+                                            std::uint32_t zero_to_one, PGL4* out) {
   *out = zero_to_one != 0 ? quarn_kernel::pglPerspectiveZO(fovy, aspect, near, far)
                           : quarn_kernel::pglPerspective(fovy, aspect, near, far);
 }
 
 // kind: 0 frustum, 1 frustum ZO, 2 orthographic, 3 orthographic ZO.
-EMSCRIPTEN_KEEPALIVE void quarnBox(double left, double right, double bottom, double top,
-                                   double near, double far, std::uint32_t kind, PGL4* out) {
+QUARN_ELEMENTARY_PART void quarnBox(double left, double right, double bottom, double top,
+                                    double near, double far, std::uint32_t kind, PGL4* out) {
   using Box = PGL4 (*)(double, double, double, double, double, double) noexcept;
   static constexpr std::array<Box, 4> boxes{quarn_kernel::pglFrustum, quarn_kernel::pglFrustumZO,
                                             quarn_kernel::pglOrthographic,
@@ -250,15 +279,15 @@ EMSCRIPTEN_KEEPALIVE void quarnBox(double left, double right, double bottom, dou
   *out = boxes[kind & 3U](left, right, bottom, top, near, far);
 }
 
-EMSCRIPTEN_KEEPALIVE void quarnLookAt(const double* v, PGL4* out) {
+QUARN_ELEMENTARY_PART void quarnLookAt(const double* v, PGL4* out) {
   *out = quarn_kernel::pglLookAt(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
 }
 
-EMSCRIPTEN_KEEPALIVE void quarnCompose(const double* v, PGL4* out) {
+QUARN_ELEMENTARY_PART void quarnCompose(const double* v, PGL4* out) {
   *out = quarn_kernel::pglCompose(v[0], v[1], v[2], {v[3], v[4], v[5], v[6]}, v[7], v[8], v[9]);
 }
 
-EMSCRIPTEN_KEEPALIVE void quarnDecomposeAffine(const PGL4* m, double* out) {
+QUARN_ELEMENTARY_PART void quarnDecomposeAffine(const PGL4* m, double* out) {
   const quarn_kernel::TrsDecomposition d = quarn_kernel::decomposeAffine(*m);
   const std::array<double, 11> values{d.tx,
                                       d.ty,
@@ -278,99 +307,99 @@ EMSCRIPTEN_KEEPALIVE void quarnDecomposeAffine(const PGL4* m, double* out) {
 
 // ---- Measures, fast paths and operators -----------------------------------------
 
-EMSCRIPTEN_KEEPALIVE double quarnFsDistance(const HomVec4* a, const HomVec4* b) {
+QUARN_ELEMENTARY_PART double quarnFsDistance(const HomVec4* a, const HomVec4* b) {
   return quarn_kernel::fsDistance(*a, *b);
 }
 
-EMSCRIPTEN_KEEPALIVE double quarnWFromDistance(double s_meters, double R_meters) {
+QUARN_ELEMENTARY_PART double quarnWFromDistance(double s_meters, double R_meters) {
   return quarn_kernel::wFromDistance(s_meters, R_meters);
 }
 
-EMSCRIPTEN_KEEPALIVE double quarnSFromW(double W, double R_meters) {
+QUARN_ELEMENTARY_PART double quarnSFromW(double W, double R_meters) {
   return quarn_kernel::sFromW(W, R_meters);
 }
 
-EMSCRIPTEN_KEEPALIVE double quarnCordicInvSqrt(double x) {
+QUARN_CORE_PART double quarnCordicInvSqrt(double x) {
   return quarn_kernel::cordicInvSqrt(x);
 }
 
-EMSCRIPTEN_KEEPALIVE float quarnSimdDot4(const float* a, const float* b) {
+QUARN_CORE_PART float quarnSimdDot4(const float* a, const float* b) {
   return quarn_kernel::simdDot4(quarn_kernel::f32x4(a[0], a[1], a[2], a[3]),
                                 quarn_kernel::f32x4(b[0], b[1], b[2], b[3]));
 }
 
-EMSCRIPTEN_KEEPALIVE void quarnSimdNormalize3(const float* v, float* out) {
+QUARN_CORE_PART void quarnSimdNormalize3(const float* v, float* out) {
   const SimdVec4 r = quarn_kernel::simdNormalize3(quarn_kernel::f32x4(v[0], v[1], v[2], v[3]));
   for (int i = 0; i < 4; ++i) {
     out[i] = r[i];
   }
 }
 
-EMSCRIPTEN_KEEPALIVE void quarnComputeResonance(const PGL4* a, PGL4* out) {
+QUARN_CORE_PART void quarnComputeResonance(const PGL4* a, PGL4* out) {
   *out = quarn_kernel::computeResonance(*a);
 }
 
-EMSCRIPTEN_KEEPALIVE void quarnComputeProjector(const PGL4* jc, double delta, PGL4* out) {
+QUARN_CORE_PART void quarnComputeProjector(const PGL4* jc, double delta, PGL4* out) {
   *out = quarn_kernel::computeProjector(*jc, delta);
 }
 
-EMSCRIPTEN_KEEPALIVE void quarnDeformedTensorProduct(const PGL4* x, const PGL4* y, double epsilon,
-                                                     PGL4* out) {
+QUARN_CORE_PART void quarnDeformedTensorProduct(const PGL4* x, const PGL4* y, double epsilon,
+                                                PGL4* out) {
   *out = quarn_kernel::deformedTensorProduct(*x, *y, epsilon);
 }
 
 // ---- The planet model -----------------------------------------------------------
 
-EMSCRIPTEN_KEEPALIVE void quarnEtheria(PlanetScale* out) {
+QUARN_ELEMENTARY_PART void quarnEtheria(PlanetScale* out) {
   *out = PlanetScale::etheria();
 }
 
-EMSCRIPTEN_KEEPALIVE double quarnTransitAngle() {
+QUARN_ELEMENTARY_PART double quarnTransitAngle() {
   return PlanetScale::transitAngle();
 }
 
-EMSCRIPTEN_KEEPALIVE double quarnPlanetWFromDistance(const PlanetScale* p, double s) {
+QUARN_ELEMENTARY_PART double quarnPlanetWFromDistance(const PlanetScale* p, double s) {
   return p->wFromDistance(s);
 }
 
-EMSCRIPTEN_KEEPALIVE double quarnPlanetDistanceFromW(const PlanetScale* p, double w) {
+QUARN_ELEMENTARY_PART double quarnPlanetDistanceFromW(const PlanetScale* p, double w) {
   return p->distanceFromW(w);
 }
 
-EMSCRIPTEN_KEEPALIVE int quarnPlanetTrajectoryClass(const PlanetScale* p, double s) {
+QUARN_ELEMENTARY_PART int quarnPlanetTrajectoryClass(const PlanetScale* p, double s) {
   return static_cast<int>(p->trajectoryClass(s));
 }
 
-EMSCRIPTEN_KEEPALIVE double quarnNullFluidDensity(double theta_deg) {
+QUARN_ELEMENTARY_PART double quarnNullFluidDensity(double theta_deg) {
   return quarn_scale::nullFluidDensity(theta_deg);
 }
 
-EMSCRIPTEN_KEEPALIVE double quarnOrderChaosAngle(const HomVec4* point) {
+QUARN_ELEMENTARY_PART double quarnOrderChaosAngle(const HomVec4* point) {
   return quarn_scale::orderChaosAngle(*point);
 }
 
-EMSCRIPTEN_KEEPALIVE double quarnOperationalTime(double c, double dI, double d_sigma) {
+QUARN_ELEMENTARY_PART double quarnOperationalTime(double c, double dI, double d_sigma) {
   return quarn_scale::operationalTime(c, dI, d_sigma);
 }
 
 // ---- Batch operations, one chunk per call ----------------------------------------
 
-EMSCRIPTEN_KEEPALIVE void quarnBatchApply(const PGL4* m, const HomVec4* in, HomVec4* out,
-                                          std::size_t n) {
+QUARN_CORE_PART void quarnBatchApply(const PGL4* m, const HomVec4* in, HomVec4* out,
+                                     std::size_t n) {
   quarn_kernel::apply(*m, points(in, n), points(out, n));
 }
 
-EMSCRIPTEN_KEEPALIVE void quarnBatchNormalize(const HomVec4* in, HomVec4* out, std::size_t n) {
+QUARN_CORE_PART void quarnBatchNormalize(const HomVec4* in, HomVec4* out, std::size_t n) {
   quarn_kernel::normalize(points(in, n), points(out, n));
 }
 
-EMSCRIPTEN_KEEPALIVE void quarnBatchCartesian3(const HomVec4* in, std::array<double, 3>* out,
-                                               std::size_t n) {
+QUARN_CORE_PART void quarnBatchCartesian3(const HomVec4* in, std::array<double, 3>* out,
+                                          std::size_t n) {
   quarn_kernel::cartesian3(points(in, n), points(out, n));
 }
 
-EMSCRIPTEN_KEEPALIVE void quarnBatchFsDistance(const HomVec4* a, const HomVec4* b, double* out,
-                                               std::size_t n) {
+QUARN_ELEMENTARY_PART void quarnBatchFsDistance(const HomVec4* a, const HomVec4* b, double* out,
+                                                std::size_t n) {
   quarn_kernel::fsDistance(points(a, n), points(b, n), points(out, n));
 }
 
@@ -380,78 +409,76 @@ EMSCRIPTEN_KEEPALIVE void quarnBatchFsDistance(const HomVec4* a, const HomVec4* 
 
 using quarn_kernel::exact::Sign;
 
-EMSCRIPTEN_KEEPALIVE int quarnOrient(const HomVec4* a, const HomVec4* b, const HomVec4* c,
-                                     const HomVec4* d) {
+QUARN_CORE_PART int quarnOrient(const HomVec4* a, const HomVec4* b, const HomVec4* c,
+                                const HomVec4* d) {
   return static_cast<int>(quarn_kernel::exact::orient(*a, *b, *c, *d));
 }
 
-EMSCRIPTEN_KEEPALIVE int quarnInsphere(const HomVec4* a, const HomVec4* b, const HomVec4* c,
-                                       const HomVec4* d, const HomVec4* e) {
+QUARN_CORE_PART int quarnInsphere(const HomVec4* a, const HomVec4* b, const HomVec4* c,
+                                  const HomVec4* d, const HomVec4* e) {
   return static_cast<int>(quarn_kernel::exact::insphere(*a, *b, *c, *d, *e));
 }
 
-EMSCRIPTEN_KEEPALIVE int quarnOrientPerturbed(const HomVec4* a, const HomVec4* b, const HomVec4* c,
-                                              const HomVec4* d) {
+QUARN_CORE_PART int quarnOrientPerturbed(const HomVec4* a, const HomVec4* b, const HomVec4* c,
+                                         const HomVec4* d) {
   return static_cast<int>(quarn_kernel::exact::orientPerturbed(*a, *b, *c, *d));
 }
 
-EMSCRIPTEN_KEEPALIVE int quarnInspherePerturbed(const HomVec4* a, const HomVec4* b,
-                                                const HomVec4* c, const HomVec4* d,
-                                                const HomVec4* e) {
+QUARN_CORE_PART int quarnInspherePerturbed(const HomVec4* a, const HomVec4* b, const HomVec4* c,
+                                           const HomVec4* d, const HomVec4* e) {
   return static_cast<int>(quarn_kernel::exact::inspherePerturbed(*a, *b, *c, *d, *e));
 }
 
-EMSCRIPTEN_KEEPALIVE int quarnSide(const HomVec4* plane, const HomVec4* point) {
+QUARN_CORE_PART int quarnSide(const HomVec4* plane, const HomVec4* point) {
   return static_cast<int>(quarn_kernel::exact::side(*plane, *point));
 }
 
-EMSCRIPTEN_KEEPALIVE int quarnSamePoint(const HomVec4* a, const HomVec4* b) {
+QUARN_CORE_PART int quarnSamePoint(const HomVec4* a, const HomVec4* b) {
   return quarn_kernel::exact::samePoint(*a, *b) ? 1 : 0;
 }
 
-EMSCRIPTEN_KEEPALIVE int quarnDetSign(const PGL4* m) {
+QUARN_CORE_PART int quarnDetSign(const PGL4* m) {
   return static_cast<int>(quarn_kernel::exact::detSign(*m));
 }
 
-EMSCRIPTEN_KEEPALIVE void quarnBatchOrient(const HomVec4* a, const HomVec4* b, const HomVec4* c,
-                                           const HomVec4* d, Sign* out, std::size_t n) {
+QUARN_CORE_PART void quarnBatchOrient(const HomVec4* a, const HomVec4* b, const HomVec4* c,
+                                      const HomVec4* d, Sign* out, std::size_t n) {
   quarn_kernel::exact::orient(points(a, n), points(b, n), points(c, n), points(d, n),
                               points(out, n));
 }
 
-EMSCRIPTEN_KEEPALIVE void quarnBatchInsphere(const HomVec4* a, const HomVec4* b, const HomVec4* c,
-                                             const HomVec4* d, const HomVec4* e, Sign* out,
-                                             std::size_t n) {
+QUARN_CORE_PART void quarnBatchInsphere(const HomVec4* a, const HomVec4* b, const HomVec4* c,
+                                        const HomVec4* d, const HomVec4* e, Sign* out,
+                                        std::size_t n) {
   quarn_kernel::exact::insphere(points(a, n), points(b, n), points(c, n), points(d, n),
                                 points(e, n), points(out, n));
 }
 
-EMSCRIPTEN_KEEPALIVE void quarnBatchOrientPerturbed(const HomVec4* a, const HomVec4* b,
-                                                    const HomVec4* c, const HomVec4* d, Sign* out,
-                                                    std::size_t n) {
+QUARN_CORE_PART void quarnBatchOrientPerturbed(const HomVec4* a, const HomVec4* b, const HomVec4* c,
+                                               const HomVec4* d, Sign* out, std::size_t n) {
   quarn_kernel::exact::orientPerturbed(points(a, n), points(b, n), points(c, n), points(d, n),
                                        points(out, n));
 }
 
-EMSCRIPTEN_KEEPALIVE void quarnBatchInspherePerturbed(const HomVec4* a, const HomVec4* b,
-                                                      const HomVec4* c, const HomVec4* d,
-                                                      const HomVec4* e, Sign* out, std::size_t n) {
+QUARN_CORE_PART void quarnBatchInspherePerturbed(const HomVec4* a, const HomVec4* b,
+                                                 const HomVec4* c, const HomVec4* d,
+                                                 const HomVec4* e, Sign* out, std::size_t n) {
   quarn_kernel::exact::inspherePerturbed(points(a, n), points(b, n), points(c, n), points(d, n),
                                          points(e, n), points(out, n));
 }
 
-EMSCRIPTEN_KEEPALIVE void quarnBatchSide(const HomVec4* planes, const HomVec4* p, Sign* out,
-                                         std::size_t n) {
+QUARN_CORE_PART void quarnBatchSide(const HomVec4* planes, const HomVec4* p, Sign* out,
+                                    std::size_t n) {
   quarn_kernel::exact::side(points(planes, n), points(p, n), points(out, n));
 }
 
-EMSCRIPTEN_KEEPALIVE void quarnBatchSamePoint(const HomVec4* a, const HomVec4* b, bool* out,
-                                              std::size_t n) {
+QUARN_CORE_PART void quarnBatchSamePoint(const HomVec4* a, const HomVec4* b, bool* out,
+                                         std::size_t n) {
   quarn_kernel::exact::samePoint(points(a, n), points(b, n), points(out, n));
 }
 
 // The matrices as 16 numbers each, column after column, as PGL4 stores them.
-EMSCRIPTEN_KEEPALIVE void quarnBatchDetSign(const PGL4* m, Sign* out, std::size_t n) {
+QUARN_CORE_PART void quarnBatchDetSign(const PGL4* m, Sign* out, std::size_t n) {
   quarn_kernel::exact::detSign(points(m, n), points(out, n));
 }
 
@@ -459,7 +486,7 @@ EMSCRIPTEN_KEEPALIVE void quarnBatchDetSign(const PGL4* m, Sign* out, std::size_
 
 // The last line of quarn-digest, its 16 hexadecimal digits written to `out`
 // as the native program formats them.
-EMSCRIPTEN_KEEPALIVE void quarnDigest(char* out) {
+QUARN_DIGEST_PART void quarnDigest(char* out) {
   const std::uint64_t all = quarn_determinism::digestLines().back().value;
   char text[17];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(all));

@@ -32,7 +32,7 @@ test("the version is the package's", () => {
 
 // QUARN_NATIVE_DIGEST names a file with the output of the native
 // quarn-digest built from the same sources (scripts/check-js.sh sets it).
-test("digest() is the last line of the native quarn-digest", (t) => {
+test("digest() is the last line of the native quarn-digest", async (t) => {
   const file = process.env.QUARN_NATIVE_DIGEST;
   if (!file) {
     t.skip("QUARN_NATIVE_DIGEST is not set");
@@ -41,7 +41,9 @@ test("digest() is the last line of the native quarn-digest", (t) => {
   const lines = readFileSync(file, "utf8").trim().split("\n");
   const native = lines[lines.length - 1].match(/^all\s+([0-9a-f]{16})$/);
   assert.ok(native, `no digest line at the end of ${file}`);
-  assert.equal(quarn.digest(), native[1]);
+  assert.equal(await quarn.digest(), native[1]);
+  // Again, from the module compiled on the first call.
+  assert.equal(await quarn.digest(), native[1]);
 });
 
 test("CommonJS loads the package with import(), as the README says", () => {
@@ -54,16 +56,17 @@ test("CommonJS loads the package with import(), as the README says", () => {
   assert.equal(done.stdout.toString(), "2");
 });
 
-test("the module loads from quarn.wasm, and from the embedded copy without it", async () => {
+test("the modules load from their .wasm files, and from the embedded copies without them",
+  async () => {
   const scratch = mkdtempSync(join(tmpdir(), "quarn-"));
+  const modules = ["quarn", "quarn-elementary", "quarn-digest"];
   try {
-    for (const [name, without] of [["file", "quarn-wasm.js"], ["embedded", "quarn.wasm"]]) {
+    for (const [name, suffix] of [["file", ".wasm"], ["embedded", "-wasm.js"]]) {
       const dir = join(scratch, name);
       mkdirSync(dir);
-      for (const file of ["quarn.js", "quarn.wasm", "quarn-wasm.js"]) {
-        if (file !== without) {
-          copyFileSync(join(packageDir, file), join(dir, file));
-        }
+      for (const file of ["quarn.js", "quarn-loader.js", "quarn-elementary.js",
+                          ...modules.map((module) => module + suffix)]) {
+        copyFileSync(join(packageDir, file), join(dir, file));
       }
       const copy = await import(pathToFileURL(join(dir, "quarn.js")).href);
       assert.equal(bits(copy.pglRotateZ(0.3).data[0]), bits(quarn.pglRotateZ(0.3).data[0]), name);
@@ -71,6 +74,11 @@ test("the module loads from quarn.wasm, and from the embedded copy without it", 
       const m = quarn.pglRotateAxis(1, 2, 3, 0.7);
       assert.deepEqual(Array.from(copy.apply(m, cloud), bits),
         Array.from(quarn.apply(m, cloud), bits), name);
+      assert.equal(copy.orient(...[0, 1, 2, 3].map((i) => new quarn.HomVec4(i, i * i, 1, 1))),
+        quarn.orient(...[0, 1, 2, 3].map((i) => new quarn.HomVec4(i, i * i, 1, 1))), name);
+      if (name === "embedded") {
+        assert.equal(await copy.digest(), await quarn.digest(), name);
+      }
     }
   } finally {
     rmSync(scratch, { recursive: true, force: true });

@@ -40,7 +40,7 @@ test("alloc hands out zeroed, aligned, lasting arrays within the capacity", asyn
   // Other workspaces and the digests' allocations leave the arrays in place.
   a.set([1, 2, 3]);
   await Workspace.create(1 << 20);
-  digest();
+  await digest();
   assert.deepEqual(Array.from(a), [1, 2, 3]);
 
   // available is what one alloc can still give, after the alignment.

@@ -68,7 +68,7 @@ const planet = PlanetScale.etheria();
 const cls: TrajectoryClass = planet.trajectoryClass(1e6);
 const alsoNormal: boolean = cls === PlanetScale.TrajectoryClass.normal;
 const lanes: SimdVec4 = quarn.simdNormalize3(quarn.f32x4(1, 2, 3, 4));
-const digest: string = quarn.digest();
+const digest: string = await quarn.digest();
 
 const camera: PGL4 = PGL4.mul(quarn.pglPerspectiveZO(1.0, 16 / 9, 0.1, Infinity),
   quarn.pglLookAt(0, 2, 5, 0, 0, 0, 0, 1, 0));
