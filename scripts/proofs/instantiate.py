@@ -16,6 +16,10 @@ A template is a Gappa or Sollya script with three kinds of markup:
       exactly once, or the instance is not written.
   @{KEY}@
       the value an instance gives KEY.
+  #@require PATH|REGEX
+      REGEX must match exactly once in PATH: how the code uses a constant
+      that the script proves (the bound handed to the rounding test, say),
+      so that the proof's statement and the code's call cannot part.
 
 Hexadecimal C++ literals (0x1.8p52) are written as Gappa and Sollya read
 them; a digit separator or a suffix (1.0f, 0x1p-3L) is an error.
@@ -35,7 +39,7 @@ class TemplateError(Exception):
     pass
 
 
-def from_source(path, pattern, cache={}):
+def from_source(path, pattern, need_number=True, cache={}):
     if path not in cache:
         try:
             cache[path] = (ROOT / path).read_text()
@@ -44,6 +48,8 @@ def from_source(path, pattern, cache={}):
     matches = list(re.finditer(pattern, cache[path], re.MULTILINE))
     if len(matches) != 1:
         raise TemplateError(f"/{pattern}/ matches {len(matches)} times in {path}, not once")
+    if not need_number:
+        return None
     value = matches[0].group(1).strip()
     if not NUMBER.match(value):
         raise TemplateError(f"/{pattern}/ in {path} gives '{value}', not a number")
@@ -68,6 +74,11 @@ def instantiate(template_path, outdir):
         out = []
         for line in text.splitlines():
             if line.startswith("#@instance"):
+                continue
+            if line.startswith("#@require "):
+                path, pattern = line[len("#@require "):].split("|", 1)
+                from_source(path.strip(), pattern, need_number=False)
+                out.append("# requires in " + path.strip() + ": " + pattern)
                 continue
             m = re.match(r"#@(\S+) ?(.*)$", line)
             if m:

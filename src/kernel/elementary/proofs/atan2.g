@@ -44,6 +44,17 @@
 #@instance split.pi_minus split any C2 s=-1
 #@instance split.half_pi_plus split any C1 s=1
 
+# The code's operations that the script states (it fails to instantiate when
+# one of them changes):
+#@require src/kernel/elementary/atan2.cpp|const double t = \(num_hi - cd\.lo\) \* reciprocal;
+#@require src/kernel/elementary/atan2.cpp|remainder = std::fma\(-t, den\.hi, num_hi\);
+#@require src/kernel/elementary/atan2.cpp|const double t_lo = detail::mulAdd<Fma>\(-t, den_lo, remainder - cd\.lo\) \* reciprocal;
+#@require src/kernel/elementary/atan2.cpp|const double base_lo = base\.lo \+ \(o\.c\.lo \+ o\.s \* a\[1\]\);
+#@require src/kernel/elementary/atan2.cpp|const double t2 = t \* t;
+#@require src/kernel/elementary/atan2.cpp|const double tail = detail::mulAdd<Fma>\(t \* t2, p, -t2 \* t_lo\);
+#@require src/kernel/elementary/atan2.cpp|const double out_lo = out\.lo \+ \(base_lo \+ o\.s \* \(t_lo \+ tail\)\);
+#@require src/kernel/elementary/atan2.cpp|relative_error \* detail::magnitude\(out\.hi\), result\)\) \{
+
 @rnd = float<ieee_64, ne>;
 
 c3 = @{src/kernel/elementary/atan2.cpp|mulAdd<Fma>\(t2, \S+, \S+\),\s*(\S+)\);}@;

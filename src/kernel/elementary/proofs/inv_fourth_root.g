@@ -22,6 +22,15 @@
 #@instance fma fma
 #@instance split split
 
+# The code's operations that the script states (it fails to instantiate when
+# one of them changes):
+#@require src/kernel/elementary/inv_fourth_root.cpp|const double t = 1\.0 / r1;
+#@require src/kernel/elementary/inv_fourth_root.cpp|const DoubleDouble y = detail::twoProd<Fma>\(r2, t\);
+#@require src/kernel/elementary/inv_fourth_root.cpp|const double early = n3 - 0\.25 \* \(n1 \* \(t \* t\)\);
+#@require src/kernel/elementary/inv_fourth_root.cpp|const double c = detail::mulAdd<Fma>\(n2, 0\.5 \* t, early\);
+#@require src/kernel/elementary/inv_fourth_root.cpp|return \{y\.hi, detail::mulAdd<Fma>\(y\.hi, c, y\.lo\)\};
+#@require src/kernel/elementary/inv_fourth_root.cpp|return rounding\.decides\(y\.hi, y\.lo, root_error \* y\.hi, result\);
+
 @rnd = float<ieee_64, ne>;
 
 r1 = rnd(sqrt(x));
