@@ -32,8 +32,9 @@ while [ $# -gt 0 ]; do
   shift
 done
 
-command -v gappa >/dev/null && command -v sollya >/dev/null ||
+if ! command -v gappa >/dev/null || ! command -v sollya >/dev/null; then
   "$root/scripts/install-missing.sh" gappa sollya
+fi
 
 out=${PROOFS_DIR:-$root/build/proofs}
 rm -rf "$out"
@@ -90,6 +91,7 @@ prove() {
 export -f prove
 
 echo "proofs: ${#instances[@]} instances, $jobs at a time"
+# shellcheck disable=SC2016  # $1 is the instance, expanded by the inner bash
 results=$(printf '%s\0' "${instances[@]}" | xargs -0 -n 1 -P "$jobs" bash -c 'prove "$1"' _)
 printf '%s\n' "$results"
 end=$(date +%s.%N)
