@@ -164,6 +164,10 @@ mutant "atan2: relative_error 2^40 too small" "proofs:atan2.fma.pi_minus" \
   src/kernel/elementary/atan2.cpp \
   'namespace quarn_kernel::cr' \
   replace 'constexpr double relative_error = 0x1p-70;' 'constexpr double relative_error = 0x1p-110;'
+mutant "sin/cos: kernel_error 2^40 too small" "proofs:sin_cos.fma.below_a0" \
+  src/kernel/elementary/sin_cos.cpp \
+  'namespace quarn_kernel::cr' \
+  replace 'constexpr double kernel_error = Fma \? 0x1p-68' 'constexpr double kernel_error = Fma ? 0x1p-108'
 mutant "atan2: t^5's coefficient off in its 20th bit" "proofs:atan2.main.sollya" \
   src/kernel/elementary/atan2.cpp \
   'QUARN_CR_INLINE double atanOfRatio\(' \

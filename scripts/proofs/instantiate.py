@@ -15,7 +15,8 @@ A template is a Gappa or Sollya script with three kinds of markup:
       there, so that the proof is about the code as it is. REGEX must match
       exactly once, or the instance is not written.
   @{KEY}@
-      the value an instance gives KEY.
+      the value an instance gives KEY; these are replaced first, so that a
+      source pattern may hold one (a table row's number, say).
   #@require PATH|REGEX
       REGEX must match exactly once in PATH: how the code uses a constant
       that the script proves (the bound handed to the rounding test, say),
@@ -32,6 +33,7 @@ import sys
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 PLACEHOLDER = re.compile(r"@\{(.+?)\}@")
+KEY = re.compile(r"@\{([A-Za-z_][A-Za-z0-9_]*)\}@")
 NUMBER = re.compile(r"^[-+]?(0x[0-9a-fA-F]+(\.[0-9a-fA-F]*)?p[-+]?[0-9]+|[0-9]+(\.[0-9]*)?([eE][-+]?[0-9]+)?)$")
 
 
@@ -95,6 +97,7 @@ def instantiate(template_path, outdir):
                     raise TemplateError(f"instance {name} gives no value for @{{{inner}}}@")
                 return keys[inner]
 
+            line = KEY.sub(lambda m: substitute(m), line)
             out.append(PLACEHOLDER.sub(substitute, line))
         target = pathlib.Path(outdir) / f"{base}.{name}.{ext}"
         target.write_text("\n".join(out) + "\n")
