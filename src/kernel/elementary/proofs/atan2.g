@@ -23,22 +23,31 @@
 #   compares tables.cpp with the generator's output).
 # - The polynomial and the constants pi/2, pi: certified by atan2.sollya.
 #
-# Not proven here: octant 0 with i = 0 and tau in [2^-30, 2^-10] (the result
-# is atan(tau) itself, as small as 2^-30). The error is relative to tau
-# there, and these scripts bound it in absolute terms, which over 20 binades
-# is too coarse; below 2^-30 (instances i0.b, i0.c) the bound proves. That
-# range rests on the hand analysis in atan2.cpp and the MPFR tests. The
-# instances below 2^-30 take Gappa 20 to 90 s each: check-proofs.sh runs them
-# with --slow only.
+# Octant 0 with i = 0 (the result is atan(tau) itself, as small as 2^-62)
+# is proven in bands of tau, since these scripts bound the error in absolute
+# terms; the bands below 2^-30 take Gappa 8 to 11 s each, and
+# check-proofs.sh runs them with --slow only.
 #
-#@instance slow.fma.c0.i0.b fma i0 i0b C0 s=1
-#@instance slow.fma.c0.i0.c fma i0 i0c C0 s=1
+#@instance fma.c0.i0.below_a10 fma i0 C0 s=1 lo=0x1p-11 hi=0x1.0000000000001p-10
+#@instance fma.c0.i0.below_a11 fma i0 C0 s=1 lo=0x1p-13 hi=0x1p-11
+#@instance fma.c0.i0.below_a13 fma i0 C0 s=1 lo=0x1p-18 hi=0x1p-13
+#@instance fma.c0.i0.below_a18 fma i0 C0 s=1 lo=0x1p-24 hi=0x1p-18
+#@instance fma.c0.i0.below_a24 fma i0 C0 s=1 lo=0x1p-30 hi=0x1p-24
+#@instance slow.fma.c0.i0.below_a30 fma i0 C0 s=1 lo=0x1p-40 hi=0x1p-30
+#@instance slow.fma.c0.i0.below_a40 fma i0 C0 s=1 lo=0x1p-50 hi=0x1p-40
+#@instance slow.fma.c0.i0.below_a50 fma i0 C0 s=1 lo=0x1p-62 hi=0x1p-50
 #@instance fma.c0 fma i C0 s=1
 #@instance fma.half_pi_minus fma any C1 s=-1
 #@instance fma.pi_minus fma any C2 s=-1
 #@instance fma.half_pi_plus fma any C1 s=1
-#@instance slow.split.c0.i0.b split i0 i0b C0 s=1
-#@instance slow.split.c0.i0.c split i0 i0c C0 s=1
+#@instance split.c0.i0.below_a10 split i0 C0 s=1 lo=0x1p-11 hi=0x1.0000000000001p-10
+#@instance split.c0.i0.below_a11 split i0 C0 s=1 lo=0x1p-13 hi=0x1p-11
+#@instance split.c0.i0.below_a13 split i0 C0 s=1 lo=0x1p-18 hi=0x1p-13
+#@instance split.c0.i0.below_a18 split i0 C0 s=1 lo=0x1p-24 hi=0x1p-18
+#@instance split.c0.i0.below_a24 split i0 C0 s=1 lo=0x1p-30 hi=0x1p-24
+#@instance slow.split.c0.i0.below_a30 split i0 C0 s=1 lo=0x1p-40 hi=0x1p-30
+#@instance slow.split.c0.i0.below_a40 split i0 C0 s=1 lo=0x1p-50 hi=0x1p-40
+#@instance slow.split.c0.i0.below_a50 split i0 C0 s=1 lo=0x1p-62 hi=0x1p-50
 #@instance split.c0 split i C0 s=1
 #@instance split.half_pi_minus split any C1 s=-1
 #@instance split.pi_minus split any C2 s=-1
@@ -111,8 +120,7 @@ YS = (T - t) * den;             # the exact y
 D = T - t;
 
 { DH in [1, 4] /\ |EPS| <= @{src/kernel/elementary/proofs/atan2.sollya|atan_relative = (\S+);}@
-#@i0b /\ T in [0x1p-50, 0x1p-30]
-#@i0c /\ T in [0x1p-62, 0x1p-50]
+#@i0 /\ T in [@{lo}@, @{hi}@]
 #@i0 /\ DL in [0, 0] /\ CDL in [0, 0] /\ A0 in [0, 0] /\ A1 in [0, 0] /\ ATC in [0, 0]
 #@i /\ |DL| <= 0x1p-51 /\ |CDL| <= 0x1p-52
 #@i /\ |T| <= 0x1.0000000000001p-10 /\ ATC in [0x1.fffffd5555bbbp-10, 0x1.921fb54442d19p-1]
