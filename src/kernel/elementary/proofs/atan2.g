@@ -9,10 +9,11 @@
 #   d is in [1, 2). Every operand lies in [2^-900, 2^990) and n/d >= 2^-62,
 #   so no operation overflows or underflows and the scaling changes no
 #   rounding: the relative error is that of the scaled arguments.
-# - The index: c = i/512 is within 2^-10 + 2^-53 of n/d (the rounded q0,
-#   rounded again to a multiple of 2^-9), so tau = (n - c d)/(d + c n) has
-#   |tau| <= 2^-10 + 2^-60, and tau >= 0 when i = 0. atan(n/d) =
-#   atan(c) + atan(tau) exactly.
+# - The index: q0 = n/d rounded is within 2^-53 of n/d, and c = i/512
+#   within 2^-10 of q0, so tau = (n/d - c)/(1 + c n/d) has
+#   |tau| <= 2^-10 + 2^-60 (for i >= 1 the denominator, above 1 + 2^-19,
+#   absorbs the 2^-53; for i = 0, q0 <= 2^-10 and tau = n/d >= 2^-62).
+#   atan(n/d) = atan(c) + atan(tau) exactly.
 # - Exact steps (Dekker, Sterbenz): cd and cn are exact products (twoProd),
 #   n - cd.hi is exact (cd.hi within a factor 2 of n, or c = 0), the
 #   fastTwoSums have |a| >= |b| (|C| >= atan(c) >= |s a0|, |base| >= |t|), and
