@@ -168,6 +168,10 @@ mutant "sin/cos: kernel_error 2^40 too small" "proofs:sin_cos.fma.below_a0" \
   src/kernel/elementary/sin_cos.cpp \
   'namespace quarn_kernel::cr' \
   replace 'constexpr double kernel_error = Fma \? 0x1p-68' 'constexpr double kernel_error = Fma ? 0x1p-108'
+mutant "acos near 1: near_one_error 2^40 too small" "proofs:acos.fma.z16" \
+  src/kernel/elementary/acos.cpp \
+  'namespace quarn_kernel::cr' \
+  replace 'constexpr double near_one_error = 0x1\.6a09e667f3bcdp-67;' 'constexpr double near_one_error = 0x1.6a09e667f3bcdp-107;'
 mutant "atan2: t^5's coefficient off in its 20th bit" "proofs:atan2.main.sollya" \
   src/kernel/elementary/atan2.cpp \
   'QUARN_CR_INLINE double atanOfRatio\(' \

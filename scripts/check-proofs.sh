@@ -75,6 +75,11 @@ prove() {
       ;;
     *.g)
       gappa "$file" >"$log" 2>&1 || status=$?
+      # A hint whose two sides Gappa cannot show equal is used all the same,
+      # with this warning: the proof would then rest on it.
+      if [ "$status" = 0 ] && grep -q 'not trivially equal' "$log"; then
+        status=1
+      fi
       ;;
   esac
   t1=$(date +%s.%N)
