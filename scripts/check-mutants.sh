@@ -31,6 +31,9 @@
 #   oracle:FUNCTION:N    quarn-elementary-check on N arguments of FUNCTION
 #                        against MPFR: it must find a misrounded result
 #   tests:PROGRAM:FILTER the GoogleTest program on the tests FILTER names
+#   proofs:SUBSTRING     scripts/check-proofs.sh on the instances whose name
+#                        holds SUBSTRING: a proof must fail, or the script
+#                        must find that a constant it reads is gone
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 list=no
@@ -145,10 +148,46 @@ mutant "rounding test 2^24 times too permissive" \
   'bool roundsUnambiguously\(' \
   prepend 'err = err * 0x1p-24;'
 mutant "invFourthRoot: its error bound 2^40 too small" \
-  "tests:quarn_elementary_tests:InvFourthRoot.FastPath*" \
+  "tests:quarn_elementary_tests:InvFourthRoot.FastPath* proofs:inv_fourth_root.fma" \
   src/kernel/elementary/inv_fourth_root.cpp \
   'bool fastPathDecides\(' \
   replace '\broot_error\b' '(root_error * 0x1p-40)'
+
+# --- The machine-checked bounds (src/kernel/elementary/proofs): a bound
+# given to the rounding test made too small, or a coefficient changed, in the
+# source, without a new proof.
+mutant "invFourthRoot: root_error 2^40 too small" "proofs:inv_fourth_root.fma" \
+  src/kernel/elementary/inv_fourth_root.cpp \
+  'namespace quarn_kernel::cr' \
+  replace 'constexpr double root_error = 0x1p-100;' 'constexpr double root_error = 0x1p-140;'
+mutant "atan2: relative_error 2^40 too small" "proofs:atan2.fma.pi_minus" \
+  src/kernel/elementary/atan2.cpp \
+  'namespace quarn_kernel::cr' \
+  replace 'constexpr double relative_error = 0x1p-70;' 'constexpr double relative_error = 0x1p-110;'
+mutant "sin/cos: kernel_error 2^40 too small" "proofs:sin_cos.fma.below_a0" \
+  src/kernel/elementary/sin_cos.cpp \
+  'namespace quarn_kernel::cr' \
+  replace 'constexpr double kernel_error = Fma \? 0x1p-68' 'constexpr double kernel_error = Fma ? 0x1p-108'
+mutant "acos near 1: near_one_error 2^40 too small" "proofs:acos.fma.z16" \
+  src/kernel/elementary/acos.cpp \
+  'namespace quarn_kernel::cr' \
+  replace 'constexpr double near_one_error = 0x1\.6a09e667f3bcdp-67;' 'constexpr double near_one_error = 0x1.6a09e667f3bcdp-107;'
+mutant "atan2: t^5's coefficient off in its 20th bit" "proofs:atan2.main.sollya" \
+  src/kernel/elementary/atan2.cpp \
+  'QUARN_CR_INLINE double atanOfRatio\(' \
+  replace '0x1\.999999999999ap-3' '0x1.99999ap-3'
+mutant "sin/cos: cos u's u^4 coefficient off in its 20th bit" "proofs:sin_cos.main.sollya" \
+  src/kernel/elementary/sin_cos.cpp \
+  'QUARN_CR_INLINE DoubleDouble kernel\(' \
+  replace '0x1\.5555555555555p-5' '0x1.55555p-5'
+mutant "sin/cos: sin u's u^5 coefficient off in its 20th bit" "proofs:sin_cos.main.sollya" \
+  src/kernel/elementary/sin_cos.cpp \
+  'QUARN_CR_INLINE DoubleDouble kernel\(' \
+  replace '0x1\.1111111111111p-7' '0x1.11111p-7'
+mutant "acos near 1: z^2's coefficient off in its 20th bit" "proofs:acos.main.sollya" \
+  src/kernel/elementary/acos.cpp \
+  'QUARN_CR_INLINE double acosImpl\(' \
+  replace '0x1\.6db6db6db6db7p-5' '0x1.6db6dp-5'
 
 if [ "$list" = yes ]; then
   for i in "${!names[@]}"; do
@@ -216,6 +255,7 @@ targets_of() {
       fuzz) echo quarn-fuzz-kernel ;;
       fuzz:predicates) echo quarn-fuzz-predicates ;;
       oracle:*) echo quarn-elementary-check ;;
+      proofs:*) ;;
       tests:*)
         check=${check#tests:}
         echo "${check%%:*}"
@@ -227,10 +267,15 @@ targets_of() {
 # Builds what the checks $1 need; leaves the seconds it took in $built.
 built=0
 build() {
-  local start end
+  local start end targets
   start=$(date +%s.%N)
-  # shellcheck disable=SC2046
-  cmake --build "$build" --target $(targets_of "$1") >"$scratch/build.log" 2>&1 || {
+  targets=$(targets_of "$1")
+  if [ -z "$targets" ]; then
+    built=0.0  # the proofs need no build
+    return 0
+  fi
+  # shellcheck disable=SC2086
+  cmake --build "$build" --target $targets >"$scratch/build.log" 2>&1 || {
     tail -n 30 "$scratch/build.log" >&2
     return 1
   }
@@ -267,6 +312,12 @@ run_check() {
       "$build/bin/quarn-elementary-check" --function="${what%%:*}" --count="${what#*:}" \
         --hardest=0 >"$log" 2>&1 || status=$?
       found=$(grep -m 1 -o '[1-9][0-9]* misrounded' "$log" || true)
+      ;;
+    proofs:*)
+      PROOFS_DIR=$scratch/proofs "$tree/scripts/check-proofs.sh" --only="${check#proofs:}" \
+        >"$log" 2>&1 || status=$?
+      found=$(grep -m 1 -o -e '[^ ]* *FAILED' -e 'cannot instantiate .*' "$log" || true)
+      found=$(tr -s ' ' <<<"$found")
       ;;
     tests:*)
       local what=${check#tests:}
