@@ -33,8 +33,11 @@ radius in kilometres), angles in radians, except ``null_fluid_density``,
 which takes degrees, and ``order_chaos_angle``, which returns degrees.
 
 Bad input raises TypeError (a wrong type or dtype, a value that is not a
-real number) or ValueError (a wrong shape, length, layout or an ``out`` that
-overlaps an input) before any work is done.
+real number) or ValueError (a wrong shape, length, layout, arguments that do
+not broadcast, or an ``out`` that overlaps an input) before any work is
+done, with numpy's words where numpy has them. ``numpy.longdouble`` is
+refused everywhere: quarn computes in float64 and rounds no long double
+silently (``float(x)`` or ``x.astype(numpy.float64)`` rounds it to nearest).
 """
 
 # _pickling teaches pickle, copy and Dask the classes and their methods.

@@ -593,7 +593,7 @@ def fs_distance(a, b):
     return _quarn.fs_distance(a, b)
 
 
-def w_from_distance(s_meters, r_meters):
+def w_from_distance(s_meters, r_meters, out=None):
     """The coordinate W of a surface distance on a sphere of radius R.
 
     Parameters
@@ -603,25 +603,33 @@ def w_from_distance(s_meters, r_meters):
     r_meters : float or array_like
         Radius of the sphere, in metres; positive. Broadcast against
         s_meters as numpy does.
+    out : numpy.ndarray, optional
+        Where to write the results: a writable float64 or float32 array of
+        the broadcast shape of the arguments (or of a shape they broadcast
+        to), of any strides; it may be an argument itself. Returned.
 
     Returns
     -------
     float or numpy.ndarray
         ``W = cos(s / (2R))``, in [-1, 1] (dimensionless), correctly rounded:
         1 at the pole, 0 on the equator, -1 at the antipode. A float for
-        numbers, else a float64 array of the broadcast shape. A radius of 0,
-        an infinite distance or a NaN gives NaN.
+        numbers, else a float64 array of the broadcast shape (float32 when the
+        array arguments are float32; out when given). A radius of 0, an
+        infinite distance or a NaN gives NaN.
 
     Raises
     ------
     TypeError
         When an argument is not a real number or an array-like of real
         numbers (None, a string, a complex number), as numpy's ufuncs do.
+    ValueError
+        When the arguments do not broadcast together, or out does not have
+        their broadcast shape (numpy's messages).
     """
-    return _quarn.w_from_distance(s_meters, r_meters)
+    return _quarn.w_from_distance(s_meters, r_meters, out)
 
 
-def s_from_w(w, r_meters):
+def s_from_w(w, r_meters, out=None):
     """The surface distance from the pole at which the coordinate is W.
 
     Parameters
@@ -631,43 +639,59 @@ def s_from_w(w, r_meters):
         numbers.
     r_meters : float or array_like
         Radius of the sphere, in metres; positive. Broadcast against w.
+    out : numpy.ndarray, optional
+        Where to write the results: a writable float64 or float32 array of
+        the broadcast shape of the arguments (or of a shape they broadcast
+        to), of any strides; it may be an argument itself. Returned.
 
     Returns
     -------
     float or numpy.ndarray
         ``2R * acos(W)``, in metres, in [0, 2 pi R]; W > 1 and NaN give 0. A
-        float for numbers, else a float64 array of the broadcast shape.
+        float for numbers, else a float64 array of the broadcast shape
+        (float32 when the array arguments are float32; out when given).
 
     Raises
     ------
     TypeError
         When an argument is not a real number or an array-like of real
         numbers.
+    ValueError
+        When the arguments do not broadcast together, or out does not have
+        their broadcast shape (numpy's messages).
     """
-    return _quarn.s_from_w(w, r_meters)
+    return _quarn.s_from_w(w, r_meters, out)
 
 
-def cordic_inv_sqrt(x):
+def cordic_inv_sqrt(x, out=None):
     """A fast approximation of 1/sqrt(x), with no square root or division.
 
     Parameters
     ----------
     x : float or array_like
         Real numbers (dimensionless).
+    out : numpy.ndarray, optional
+        Where to write the results: a writable float64 or float32 array of
+        the broadcast shape of the arguments (or of a shape they broadcast
+        to), of any strides; it may be an argument itself. Returned.
 
     Returns
     -------
     float or numpy.ndarray
         1/sqrt(x) from the bit pattern of x and three Newton steps, relative
         error below 3.2e-11; 0 for x <= 0. A float for a number, else a
-        float64 array of the shape of x.
+        float64 array of the shape of x (float32 for a float32 x; out when
+        given).
 
     Raises
     ------
     TypeError
         When x is not a real number or an array-like of real numbers.
+    ValueError
+        When the arguments do not broadcast together, or out does not have
+        their broadcast shape (numpy's messages).
     """
-    return _quarn.cordic_inv_sqrt(x)
+    return _quarn.cordic_inv_sqrt(x, out)
 
 
 # The planet model
@@ -698,27 +722,35 @@ def _planet_scale_transit_angle():
     return _quarn.planet_scale_transit_angle()
 
 
-def null_fluid_density(theta_deg):
+def null_fluid_density(theta_deg, out=None):
     """The null-fluid density field, of an angle in degrees.
 
     Parameters
     ----------
     theta_deg : float or array_like
         The angle, in **degrees**; real numbers.
+    out : numpy.ndarray, optional
+        Where to write the results: a writable float64 or float32 array of
+        the broadcast shape of the arguments (or of a shape they broadcast
+        to), of any strides; it may be an argument itself. Returned.
 
     Returns
     -------
     float or numpy.ndarray
         0 up to 85 degrees, beyond it ``((theta_deg - 85) * pi / 180)**2``,
         the square of the excess angle in radians. A float for a number, else
-        a float64 array of the shape of theta_deg.
+        a float64 array of the shape of theta_deg (float32 for a float32
+        theta_deg; out when given).
 
     Raises
     ------
     TypeError
         When theta_deg is not a real number or an array-like of real numbers.
+    ValueError
+        When the arguments do not broadcast together, or out does not have
+        their broadcast shape (numpy's messages).
     """
-    return _quarn.null_fluid_density(theta_deg)
+    return _quarn.null_fluid_density(theta_deg, out)
 
 
 def order_chaos_angle(point):
@@ -747,7 +779,7 @@ def order_chaos_angle(point):
     return _quarn.order_chaos_angle(point)
 
 
-def operational_time(c, d_i, d_sigma):
+def operational_time(c, d_i, d_sigma, out=None):
     """The operational time ``c * dI / d_sigma``.
 
     Parameters
@@ -755,20 +787,28 @@ def operational_time(c, d_i, d_sigma):
     c, d_i, d_sigma : float or array_like
         Real numbers in the caller's consistent units, broadcast against
         each other as numpy does.
+    out : numpy.ndarray, optional
+        Where to write the results: a writable float64 or float32 array of
+        the broadcast shape of the arguments (or of a shape they broadcast
+        to), of any strides; it may be an argument itself. Returned.
 
     Returns
     -------
     float or numpy.ndarray
         ``(c * d_i) / d_sigma``, or 0 when ``|d_sigma| < 1e-15``. A float for
-        numbers, else a float64 array of the broadcast shape.
+        numbers, else a float64 array of the broadcast shape (float32 when
+        the array arguments are float32; out when given).
 
     Raises
     ------
     TypeError
         When an argument is not a real number or an array-like of real
         numbers.
+    ValueError
+        When the arguments do not broadcast together, or out does not have
+        their broadcast shape (numpy's messages).
     """
-    return _quarn.operational_time(c, d_i, d_sigma)
+    return _quarn.operational_time(c, d_i, d_sigma, out)
 
 
 # The batch operations

@@ -293,6 +293,12 @@ void readFixed(py::handle object, std::initializer_list<py::ssize_t> shape, doub
   }
   const py::dtype dtype = array.dtype();
   const char kind = dtype.kind();
+  if (kind == 'f' && dtype.itemsize() > 8) {
+    throw py::type_error(std::string(what) + " must be real numbers of shape " + shapeText(shape) +
+                         ", not an array of dtype longdouble; quarn computes in float64 and never "
+                         "rounds a long double silently: round it first with "
+                         ".astype(numpy.float64)");
+  }
   if (!(kind == 'b' || kind == 'i' || kind == 'u' || (kind == 'f' && dtype.itemsize() <= 8))) {
     throw py::type_error(
         std::string(what) + " must be real numbers of shape " + shapeText(shape) + ", not " +
@@ -310,6 +316,22 @@ void readFixed(py::handle object, std::initializer_list<py::ssize_t> shape, doub
   const py::array_t<double, py::array::c_style | py::array::forcecast> contiguous(array);
   std::memcpy(destination, contiguous.data(),
               static_cast<std::size_t>(contiguous.size()) * sizeof(double));
+}
+
+quarn_kernel::HomVec4 pointArgument(py::handle object, const char* what) {
+  if (!py::isinstance<quarn_kernel::HomVec4>(object)) {
+    throw py::type_error(std::string(what) + " must be a HomVec4, not " + typeName(object) +
+                         "; quarn.HomVec4(xyzw) makes one of 4 numbers");
+  }
+  return object.cast<quarn_kernel::HomVec4>();
+}
+
+quarn_kernel::PGL4 transformArgument(py::handle object, const char* what) {
+  if (!py::isinstance<quarn_kernel::PGL4>(object)) {
+    throw py::type_error(std::string(what) + " must be a PGL4, not " + typeName(object) +
+                         "; quarn.PGL4(rows) makes one of a (4, 4) array-like");
+  }
+  return object.cast<quarn_kernel::PGL4>();
 }
 
 py::array readOnlyArray(const double* values, std::initializer_list<py::ssize_t> shape) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "quarn/kernel/hom_vec4.hpp"
+#include "quarn/kernel/pgl4.hpp"
 
 namespace quarn_python {
 
@@ -125,6 +126,12 @@ void readFixed(py::handle object, std::initializer_list<py::ssize_t> shape, doub
 // A new read-only float64 array of `shape` holding `values` (in C order).
 [[nodiscard]] py::array readOnlyArray(const double* values,
                                       std::initializer_list<py::ssize_t> shape);
+
+// A HomVec4 or PGL4 argument; anything else raises TypeError naming its
+// Python type ("quarn.fs_distance: a must be a HomVec4, not list"). `what`
+// names the argument in errors.
+[[nodiscard]] quarn_kernel::HomVec4 pointArgument(py::handle object, const char* what);
+[[nodiscard]] quarn_kernel::PGL4 transformArgument(py::handle object, const char* what);
 
 // The text of a shape, "(3, 4)", and of an object's type, "list".
 [[nodiscard]] std::string shapeText(const py::array& array);

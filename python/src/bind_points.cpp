@@ -31,6 +31,10 @@ py::array newArray(const double* values, py::ssize_t n) {
 // array-like of four.
 HomVec4 construct(const py::object& x, const py::object& y, const py::object& z,
                   const py::object& w) {
+  if (x.is_none() && y.is_none() && z.is_none() && w.is_none()) {
+    throw py::type_error(
+        "HomVec4 takes four coordinates x, y, z, w or one array-like of four, not no arguments");
+  }
   if (y.is_none() && z.is_none() && w.is_none()) {
     std::array<double, 4> c{};
     readFixed(x, {4}, c.data(), "HomVec4: xyzw");
@@ -92,24 +96,27 @@ NaN payloads included). ``==`` compares the four coordinates as floats
 ``is_same_point`` for equality of points).
 )doc");
   cls.attr("__module__") = "quarn";
-  cls.def(py::init(&construct), py::arg("x"), py::arg("y") = py::none(), py::arg("z") = py::none(),
-          py::arg("w") = py::none(),
+  // x defaults to None only so that HomVec4() says what it takes; the
+  // signature shows it required.
+  cls.def(py::init(&construct), py::arg("x") = py::none(), py::arg("y") = py::none(),
+          py::arg("z") = py::none(), py::arg("w") = py::none(),
           "__init__(self, /, x, y=None, z=None, w=None)\n--\n\n"
           "Initialise from four coordinates or one array-like of four; see HomVec4.")
       // numpy leaves `array @ p` and the like to HomVec4, which refuses them,
       // instead of computing with numpy's own arithmetic.
-      .def_property_readonly_static("__array_ufunc__", [](const py::object&) { return py::none(); })
-      .def_readwrite("x", &HomVec4::x, "x coordinate (float).")
-      .def_readwrite("y", &HomVec4::y, "y coordinate (float).")
-      .def_readwrite("z", &HomVec4::z, "z coordinate (float).")
-      .def_readwrite("w", &HomVec4::w, "w coordinate, the weight (float).")
-      .def(
-          "cartesian3",
-          [](HomVec4 p) {
-            const std::array<double, 3> c = p.cartesian3();
-            return newArray(c.data(), 3);
-          },
-          R"doc(cartesian3(self, /)
+      .def_property_readonly_static("__array_ufunc__",
+                                    [](const py::object&) { return py::none(); });
+  realProperty(cls, "HomVec4", "x", &HomVec4::x, "x coordinate (float).");
+  realProperty(cls, "HomVec4", "y", &HomVec4::y, "y coordinate (float).");
+  realProperty(cls, "HomVec4", "z", &HomVec4::z, "z coordinate (float).");
+  realProperty(cls, "HomVec4", "w", &HomVec4::w, "w coordinate, the weight (float).");
+  cls.def(
+         "cartesian3",
+         [](HomVec4 p) {
+           const std::array<double, 3> c = p.cartesian3();
+           return newArray(c.data(), 3);
+         },
+         R"doc(cartesian3(self, /)
 --
 
 The Cartesian coordinates of the point.
@@ -150,7 +157,10 @@ See Also
 --------
 quarn.normalize : the same for every row of an (N, 4) array.
 )doc")
-      .def("dot", &HomVec4::dot, py::arg("b"), R"doc(dot(self, /, b)
+      .def(
+          "dot",
+          [](HomVec4 a, const py::object& b) { return a.dot(pointArgument(b, "HomVec4.dot: b")); },
+          py::arg("b"), R"doc(dot(self, /, b)
 --
 
 The dot product of the two 4-vectors.
@@ -166,8 +176,14 @@ float
     ``((x*b.x + y*b.y) + z*b.z) + w*b.w``, each operation rounded on its
     own.
 )doc")
-      .def("is_same_point", &HomVec4::isSamePoint, py::arg("b"), py::arg("tol"),
-           R"doc(is_same_point(self, /, b, tol)
+      .def(
+          "is_same_point",
+          [](HomVec4 a, const py::object& b, const py::object& tol) {
+            return a.isSamePoint(pointArgument(b, "HomVec4.is_same_point: b"),
+                                 realScalar(tol, "HomVec4.is_same_point", "tol"));
+          },
+          py::arg("b"), py::arg("tol"),
+          R"doc(is_same_point(self, /, b, tol)
 --
 
 Whether b is the same point of RP^3, up to a tolerance.
@@ -186,8 +202,14 @@ bool
     True when ``|dot(b)| / (norm() * b.norm())`` exceeds ``1 - tol``;
     False when either norm is below ``tol``.
 )doc")
-      .def("is_antipodal_to", &HomVec4::isAntipodalTo, py::arg("b"), py::arg("tol"),
-           R"doc(is_antipodal_to(self, /, b, tol)
+      .def(
+          "is_antipodal_to",
+          [](HomVec4 a, const py::object& b, const py::object& tol) {
+            return a.isAntipodalTo(pointArgument(b, "HomVec4.is_antipodal_to: b"),
+                                   realScalar(tol, "HomVec4.is_antipodal_to", "tol"));
+          },
+          py::arg("b"), py::arg("tol"),
+          R"doc(is_antipodal_to(self, /, b, tol)
 --
 
 ``is_same_point(-b, tol)``: whether b is self or its negative.

@@ -6,6 +6,7 @@
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -14,6 +15,7 @@
 
 #include "array_args.hpp"
 #include "bindings.hpp"
+#include "elementwise.hpp"
 #include "python_types.hpp"
 #include "quarn/kernel/hom_vec4.hpp"
 #include "quarn/scale/field_functions.hpp"
@@ -79,6 +81,52 @@ py::object orderChaosAngle(const py::object& point) {
   return angles;
 }
 
+struct PlanetField {
+  const char* name;
+  double PlanetScale::*member;
+  const char* doc;
+};
+
+constexpr std::array<PlanetField, 9> planet_fields{{
+    {"radius", &PlanetScale::radius, "r, in metres (float)."},
+    {"gravity", &PlanetScale::gravity, "Carried constant (float)."},
+    {"k_aniso", &PlanetScale::k_aniso, "Carried constant, 9/7 (float)."},
+    {"f_phi", &PlanetScale::f_phi, "Carried constant (float)."},
+    {"f_chi", &PlanetScale::f_chi, "Carried constant (float)."},
+    {"golden_ratio", &PlanetScale::golden_ratio, "Carried constant, (1 + sqrt 5) / 2 (float)."},
+    {"two_r", &PlanetScale::two_r,
+     "2r, in metres (float): the divisor and multiplier of the W mapping."},
+    {"circumference", &PlanetScale::circumference,
+     "2 pi r, in metres (float): the distance at which W = -1."},
+    {"half_circumference", &PlanetScale::half_circumference,
+     "pi r, in metres (float): the distance at which W = 0."},
+}};
+
+// PlanetScale(**fields): every field by keyword, each a real number.
+PlanetScale planetFromFields(const py::kwargs& fields) {
+  PlanetScale planet{};
+  std::string missing;
+  for (const PlanetField& field : planet_fields) {
+    if (!fields.contains(field.name)) {
+      missing += (missing.empty() ? "" : ", ") + std::string(field.name);
+      continue;
+    }
+    planet.*field.member = realScalar(fields[field.name], "PlanetScale", field.name);
+  }
+  for (const auto& item : fields) {
+    const auto key = item.first.cast<std::string>();
+    if (std::none_of(planet_fields.begin(), planet_fields.end(),
+                     [&](const PlanetField& f) { return key == f.name; })) {
+      throw py::type_error("PlanetScale got an unexpected keyword argument '" + key + "'");
+    }
+  }
+  if (!missing.empty()) {
+    throw py::type_error("PlanetScale takes every field by keyword; missing: " + missing +
+                         " (PlanetScale.etheria() is the preset planet)");
+  }
+  return planet;
+}
+
 bool samePlanet(const PlanetScale& a, const PlanetScale& b) {
   return a.radius == b.radius && a.gravity == b.gravity && a.k_aniso == b.k_aniso &&
          a.f_phi == b.f_phi && a.f_chi == b.f_chi && a.golden_ratio == b.golden_ratio &&
@@ -102,19 +150,20 @@ void bindScale(py::module_& module) {
   module.def("planet_scale_transit_angle", &PlanetScale::transitAngle);
   module.def(
       "null_fluid_density",
-      [](const py::object& theta_deg) {
+      [](const py::object& theta_deg, const py::object& out) {
         return elementwise("quarn.null_fluid_density", {"theta_deg"},
-                           &quarn_scale::nullFluidDensity, theta_deg);
+                           &quarn_scale::nullFluidDensity, out, theta_deg);
       },
-      py::arg("theta_deg"));
+      py::arg("theta_deg"), py::arg("out") = py::none());
   module.def("order_chaos_angle", &orderChaosAngle, py::arg("point"));
   module.def(
       "operational_time",
-      [](const py::object& c, const py::object& d_i, const py::object& d_sigma) {
+      [](const py::object& c, const py::object& d_i, const py::object& d_sigma,
+         const py::object& out) {
         return elementwise("quarn.operational_time", {"c", "d_i", "d_sigma"},
-                           &quarn_scale::operationalTime, c, d_i, d_sigma);
+                           &quarn_scale::operationalTime, out, c, d_i, d_sigma);
       },
-      py::arg("c"), py::arg("d_i"), py::arg("d_sigma"));
+      py::arg("c"), py::arg("d_i"), py::arg("d_sigma"), py::arg("out") = py::none());
 
   py::class_<PlanetScale> cls(module, "PlanetScale", R"doc(One spherical planet.
 
@@ -150,39 +199,27 @@ Notes
 Values pickle with every protocol and copy with every bit kept.
 )doc");
   cls.attr("__module__") = "quarn";
-  cls.def(py::init([](double radius, double gravity, double k_aniso, double f_phi, double f_chi,
-                      double golden_ratio, double two_r, double circumference,
-                      double half_circumference) {
-            return PlanetScale{radius, gravity,       k_aniso,           f_phi, f_chi, golden_ratio,
-                               two_r,  circumference, half_circumference};
+  cls.def(py::init([](const py::args& positional, const py::kwargs& fields) {
+            if (!positional.empty()) {
+              throw py::type_error("PlanetScale takes its fields by keyword only, not " +
+                                   std::to_string(positional.size()) + " positional arguments");
+            }
+            return planetFromFields(fields);
           }),
-          py::kw_only(), py::arg("radius"), py::arg("gravity"), py::arg("k_aniso"),
-          py::arg("f_phi"), py::arg("f_chi"), py::arg("golden_ratio"), py::arg("two_r"),
-          py::arg("circumference"), py::arg("half_circumference"),
           "__init__(self, /, *, radius, gravity, k_aniso, f_phi, f_chi, golden_ratio, two_r, "
           "circumference, half_circumference)\n--\n\nInitialise with every field given; see "
-          "PlanetScale.")
-      .def_readwrite("radius", &PlanetScale::radius, "r, in metres (float).")
-      .def_readwrite("gravity", &PlanetScale::gravity, "Carried constant (float).")
-      .def_readwrite("k_aniso", &PlanetScale::k_aniso, "Carried constant, 9/7 (float).")
-      .def_readwrite("f_phi", &PlanetScale::f_phi, "Carried constant (float).")
-      .def_readwrite("f_chi", &PlanetScale::f_chi, "Carried constant (float).")
-      .def_readwrite("golden_ratio", &PlanetScale::golden_ratio,
-                     "Carried constant, (1 + sqrt 5) / 2 (float).")
-      .def_readwrite("two_r", &PlanetScale::two_r,
-                     "2r, in metres (float): the divisor and multiplier of the W mapping.")
-      .def_readwrite("circumference", &PlanetScale::circumference,
-                     "2 pi r, in metres (float): the distance at which W = -1.")
-      .def_readwrite("half_circumference", &PlanetScale::half_circumference,
-                     "pi r, in metres (float): the distance at which W = 0.")
-      .def(
-          "w_from_distance",
-          [](const PlanetScale& planet, const py::object& s) {
-            return elementwise(
-                "PlanetScale.w_from_distance", {"s"},
-                [planet](double distance) { return planet.wFromDistance(distance); }, s);
-          },
-          py::arg("s"), R"doc(w_from_distance(self, /, s)
+          "PlanetScale.");
+  for (const PlanetField& field : planet_fields) {
+    realProperty(cls, "PlanetScale", field.name, field.member, field.doc);
+  }
+  cls.def(
+         "w_from_distance",
+         [](const PlanetScale& planet, const py::object& s, const py::object& out) {
+           return elementwise(
+               "PlanetScale.w_from_distance", {"s"},
+               [planet](double distance) { return planet.wFromDistance(distance); }, out, s);
+         },
+         py::arg("s"), py::arg("out") = py::none(), R"doc(w_from_distance(self, /, s, out=None)
 --
 
 The coordinate W of a surface distance.
@@ -191,26 +228,32 @@ Parameters
 ----------
 s : float or array_like
     Distance from the pole along the surface, in metres; real numbers.
+out : numpy.ndarray, optional
+    Where to write the results: a writable float64 or float32 array of the
+    shape of s (or one s broadcasts to), of any strides; returned.
 
 Returns
 -------
 float or numpy.ndarray
     ``cos(s / two_r)``, in [-1, 1] (dimensionless), correctly rounded; a
-    float64 array of the shape of s for an array-like.
+    float64 array of the shape of s for an array-like (float32 for a
+    float32 s; out when given).
 
 Raises
 ------
 TypeError
     When s is not a real number or an array-like of real numbers.
+ValueError
+    When out does not have the shape of s or one s broadcasts to.
 )doc")
       .def(
           "distance_from_w",
-          [](const PlanetScale& planet, const py::object& w) {
+          [](const PlanetScale& planet, const py::object& w, const py::object& out) {
             return elementwise(
                 "PlanetScale.distance_from_w", {"w"},
-                [planet](double value) { return planet.distanceFromW(value); }, w);
+                [planet](double value) { return planet.distanceFromW(value); }, out, w);
           },
-          py::arg("w"), R"doc(distance_from_w(self, /, w)
+          py::arg("w"), py::arg("out") = py::none(), R"doc(distance_from_w(self, /, w, out=None)
 --
 
 The surface distance from the pole at which the coordinate is W.
@@ -219,17 +262,23 @@ Parameters
 ----------
 w : float or array_like
     The coordinate W (dimensionless); clamped to [-1, 1] first.
+out : numpy.ndarray, optional
+    Where to write the results: a writable float64 or float32 array of the
+    shape of w (or one w broadcasts to), of any strides; returned.
 
 Returns
 -------
 float or numpy.ndarray
     ``two_r * acos(w)``, in metres, in [0, 2 pi r]; w > 1 and NaN give 0. A
-    float64 array of the shape of w for an array-like.
+    float64 array of the shape of w for an array-like (float32 for a
+    float32 w; out when given).
 
 Raises
 ------
 TypeError
     When w is not a real number or an array-like of real numbers.
+ValueError
+    When out does not have the shape of w or one w broadcasts to.
 )doc")
       .def("trajectory_class", &trajectoryClass, py::arg("s"), R"doc(trajectory_class(self, /, s)
 --

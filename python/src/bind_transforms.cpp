@@ -13,6 +13,7 @@
 #include "bindings.hpp"
 #include "python_types.hpp"
 #include "quarn/kernel/pgl4.hpp"
+#include "real_args.hpp"
 
 namespace quarn_python {
 
@@ -170,7 +171,12 @@ void bindTransforms(py::module_& module) {
       "pgl4_from_rows",
       [](const py::object& rows) { return fromRows(rows, "PGL4.from_rows: rows", false); },
       py::arg("rows"));
-  module.def("pgl4_mul", &PGL4::mul, py::arg("a"), py::arg("b"));
+  module.def(
+      "pgl4_mul",
+      [](const py::object& a, const py::object& b) {
+        return PGL4::mul(transformArgument(a, "PGL4.mul: a"), transformArgument(b, "PGL4.mul: b"));
+      },
+      py::arg("a"), py::arg("b"));
 
   py::class_<PGL4> cls(module, "PGL4", R"doc(A projective transform of RP^3: a 4x4 float64 matrix.
 
@@ -204,8 +210,16 @@ since its bits would not be quarn's: ``quarn.apply`` transforms point
 clouds. Values pickle with every protocol and copy with every bit kept.
 )doc");
   cls.attr("__module__") = "quarn";
-  cls.def(py::init([](const py::object& rows) { return fromRows(rows, "PGL4: rows", true); }),
-          py::arg("rows"),
+  // rows defaults to None only so that PGL4() says what it takes.
+  cls.def(py::init([](const py::object& rows) {
+            if (rows.is_none()) {
+              throw py::type_error(
+                  "PGL4 takes rows, a (4, 4) or (3, 3) array-like; PGL4.identity() is the "
+                  "identity");
+            }
+            return fromRows(rows, "PGL4: rows", true);
+          }),
+          py::arg("rows") = py::none(),
           "__init__(self, /, rows)\n--\n\nInitialise from a (4, 4) array-like; see PGL4.")
       // m @ array raises TypeError rather than letting numpy multiply by
       // np.asarray(m) with other bits; quarn.apply transforms point clouds.
@@ -253,8 +267,9 @@ IndexError
 )doc")
       .def(
           "set",
-          [](PGL4& m, const py::object& row, const py::object& col, double val) {
-            m.set(matrixIndex(row, "PGL4.set: row"), matrixIndex(col, "PGL4.set: col"), val);
+          [](PGL4& m, const py::object& row, const py::object& col, const py::object& val) {
+            m.set(matrixIndex(row, "PGL4.set: row"), matrixIndex(col, "PGL4.set: col"),
+                  realScalar(val, "PGL4.set", "val"));
           },
           py::arg("row"), py::arg("col"), py::arg("val"), R"doc(set(self, /, row, col, val)
 --
@@ -274,7 +289,12 @@ IndexError
     When an index lies outside 0..3.
 )doc")
       .def("__getitem__", &subscript, py::arg("key"))
-      .def("apply", &PGL4::apply, py::arg("p"), R"doc(apply(self, /, p)
+      .def(
+          "apply",
+          [](const PGL4& m, const py::object& p) {
+            return m.apply(pointArgument(p, "PGL4.apply: p"));
+          },
+          py::arg("p"), R"doc(apply(self, /, p)
 --
 
 The image of a point: the matrix times p as a column vector.
@@ -359,7 +379,8 @@ PGL4
 )doc")
       .def(
           "inverse",
-          [](const PGL4& m, double delta, const py::object& max_iter) {
+          [](const PGL4& m, const py::object& delta_arg, const py::object& max_iter) {
+            const double delta = realScalar(delta_arg, "PGL4.inverse", "delta");
             const std::uint32_t limit = iterationLimit(max_iter, "PGL4.inverse: max_iter");
             const py::gil_scoped_release release;
             return m.inverse(delta, limit);
@@ -402,7 +423,8 @@ PGL4.inverse_report, PGL4.closed_form_inverse, PGL4.adjugate
 )doc")
       .def(
           "inverse_report",
-          [](const PGL4& m, double delta, const py::object& max_iter) {
+          [](const PGL4& m, const py::object& delta_arg, const py::object& max_iter) {
+            const double delta = realScalar(delta_arg, "PGL4.inverse_report", "delta");
             const std::uint32_t limit = iterationLimit(max_iter, "PGL4.inverse_report: max_iter");
             quarn_kernel::InverseReport report{};
             {

@@ -61,13 +61,26 @@ def test_what_is_not_a_real_number_raises_type_error(where):
 def test_numbers_of_other_types_count_as_their_float64(where):
     f = REAL_FUNCTIONS[where]
     for value, as_float in [(True, 1.0), (3, 3.0), (np.int64(-7), -7.0), (np.uint8(200), 200.0),
-                            (np.float32(0.5), 0.5), (fractions.Fraction(1, 4), 0.25),
+                            (fractions.Fraction(1, 4), 0.25),
                             (decimal.Decimal("2.5"), 2.5), (np.float64(-0.0), -0.0)]:
         assert_same_bits(np.asarray(f(value), dtype=np.float64), f(as_float), f"{where}({value!r})")
     if not where.startswith("HomVec4"):
         ints = np.arange(-3, 4, dtype=np.int16)
         assert_same_bits(np.asarray(f(ints), np.float64), [f(float(v)) for v in ints], where)
         assert np.shape(f([[1.0, 2.0]])) == (1, 2)
+
+
+@pytest.mark.parametrize("where", [w for w in REAL_FUNCTIONS if "trajectory" not in w])
+def test_a_float32_number_gives_its_float64_result_rounded_once(where):
+    # As numpy's ufuncs keep float32; the coordinate of a HomVec4 is a double.
+    f = REAL_FUNCTIONS[where]
+    result = f(np.float32(0.5))
+    expected = f(0.5)
+    if where.startswith("HomVec4"):
+        assert_same_bits(result, expected, where)
+    else:
+        assert isinstance(result, np.float32), where
+        assert np.float32(expected).tobytes() == result.tobytes(), where
 
 
 def test_errors_inside_the_bindings_keep_their_type():
