@@ -1,4 +1,5 @@
 // quarn.HomVec4 and quarn.W_EPS (quarn.AffineCard is defined in Python).
+#include <Python.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
@@ -49,6 +50,34 @@ HomVec4 construct(const py::object& x, const py::object& y, const py::object& z,
                  realScalar(z, "HomVec4", "z"), realScalar(w, "HomVec4", "w")};
 }
 
+// p[i]: coordinate i of (x, y, z, w), negative indices counting from the
+// end; a slice gives an array, as numpy.asarray(p)[key] does.
+py::object coordinate(HomVec4 p, const py::object& key) {
+  if (py::isinstance<py::slice>(key)) {
+    return newArray(&p.x, 4)[key];
+  }
+  PyObject* integer = PyNumber_Index(key.ptr());
+  if (integer == nullptr) {
+    if (PyErr_ExceptionMatches(PyExc_TypeError) == 0) {
+      throw py::error_already_set();
+    }
+    PyErr_Clear();
+    throw py::type_error("HomVec4 indices must be integers or slices, not " + typeName(key));
+  }
+  int overflow = 0;
+  long long index = PyLong_AsLongLongAndOverflow(integer, &overflow);
+  Py_DECREF(integer);
+  if (index < 0 && index >= -4) {
+    index += 4;
+  }
+  if (overflow != 0 || index < 0 || index > 3) {
+    throw py::index_error("HomVec4 index out of range: must be in -4..3, not " +
+                          py::repr(key).cast<std::string>());
+  }
+  const std::array<double, 4> c{p.x, p.y, p.z, p.w};
+  return py::float_(c[static_cast<std::size_t>(index)]);
+}
+
 }  // namespace
 
 void bindPoints(py::module_& module) {
@@ -90,8 +119,11 @@ numpy.asarray : ``numpy.asarray(p)`` is the array ``[x, y, z, w]``.
 
 Notes
 -----
-Values pickle with every protocol and copy with every bit kept (-0.0 and
-NaN payloads included). ``==`` compares the four coordinates as floats
+A point is a sequence of its four coordinates: ``len(p) == 4``, ``p[-1]``
+is w, ``x, y, z, w = p`` unpacks it, and ``numpy.array([p, q])`` is the
+(2, 4) cloud of two points. Values pickle with every protocol and copy with
+every bit kept (-0.0 and NaN payloads included). ``==`` compares the four
+coordinates as floats
 (``HomVec4(1, 2, 3, 1) == HomVec4(2, 4, 6, 2)`` is False: use
 ``is_same_point`` for equality of points).
 )doc");
@@ -260,6 +292,11 @@ numpy.ndarray
             return dtype.is_none() ? array : array.attr("astype")(dtype);
           },
           py::arg("dtype") = py::none(), py::arg("copy") = py::none())
+      // A sequence of four floats: len(p) == 4, p[-1] is w, x, y, z, w = p,
+      // and numpy.array of a list of points has shape (N, 4).
+      .def("__len__", [](HomVec4 /*p*/) { return 4; })
+      .def("__getitem__", &coordinate, py::arg("key"))
+      .def("__iter__", [](HomVec4 p) { return py::iter(py::make_tuple(p.x, p.y, p.z, p.w)); })
       .def(
           "__eq__",
           [](HomVec4 a, HomVec4 b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; },

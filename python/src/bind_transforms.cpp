@@ -54,13 +54,27 @@ std::uint32_t iterationLimit(py::handle object, const char* what) {
   return static_cast<std::uint32_t>(integerArgument(object, UINT32_MAX, what, PyExc_ValueError));
 }
 
-// m[row, col]: numpy's indexing of a (4, 4) array, negative indices
-// counting from the end.
-double subscript(const PGL4& m, const py::object& key) {
+py::array rowsArray(const PGL4& m);
+
+// Whether key is a pair of integers (anything with __index__).
+bool integerPair(const py::object& key) {
   if (!py::isinstance<py::tuple>(key) || py::len(key) != 2) {
-    throw py::type_error(
-        "PGL4 indices are (row, col) pairs of integers, as in m[1, 3]; numpy.asarray(m) gives "
-        "the (4, 4) array for slices");
+    return false;
+  }
+  for (const py::handle item : key) {
+    if (PyIndex_Check(item.ptr()) == 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// m[row, col]: numpy's indexing of a (4, 4) array, negative indices
+// counting from the end; any other key (a row m[1], a slice m[:, 3]) indexes
+// the new array numpy.asarray(m), with numpy's errors.
+py::object subscript(const PGL4& m, const py::object& key) {
+  if (!integerPair(key)) {
+    return rowsArray(m)[key];
   }
   const auto tuple = py::reinterpret_borrow<py::tuple>(key);
   std::array<std::size_t, 2> index{};
@@ -86,7 +100,7 @@ double subscript(const PGL4& m, const py::object& key) {
     }
     index[k] = static_cast<std::size_t>(value);
   }
-  return m.get(index[0], index[1]);
+  return py::float_(m.get(index[0], index[1]));
 }
 
 // Whether rows is a 3x3 array-like: a rotation (or any linear map) that
@@ -205,7 +219,8 @@ Notes
 -----
 ``a @ b`` is the product a*b, which applies b first; ``m @ p`` applies m to
 a HomVec4 p. ``numpy.asarray(m)`` is the (4, 4) array, ``m[row, col]`` an
-element. numpy's own arithmetic on a PGL4 (``m @ array``) raises TypeError,
+element, and every other key indexes that array (``m[1]`` is row 1,
+``m[:, 3]`` column 3); ``len(m) == 4`` and iterating gives the rows. numpy's own arithmetic on a PGL4 (``m @ array``) raises TypeError,
 since its bits would not be quarn's: ``quarn.apply`` transforms point
 clouds. Values pickle with every protocol and copy with every bit kept.
 )doc");
@@ -289,6 +304,9 @@ IndexError
     When an index lies outside 0..3.
 )doc")
       .def("__getitem__", &subscript, py::arg("key"))
+      // Four rows, as numpy.asarray(m): len(m) == 4, r0, r1, r2, r3 = m.
+      .def("__len__", [](const PGL4& /*m*/) { return 4; })
+      .def("__iter__", [](const PGL4& m) { return py::iter(rowsArray(m)); })
       .def(
           "apply",
           [](const PGL4& m, const py::object& p) {

@@ -123,9 +123,12 @@ def test_matrices_from_and_to_arrays():
     assert m[np.int64(1), True] == a[1, 1]
     assert np.asarray(m, dtype=np.float32).dtype == np.float32
     assert quarn.PGL4(np.eye(4)) == quarn.PGL4.identity()
-    for key, error in [((4, 0), IndexError), ((0, -5), IndexError), (0, TypeError),
-                       ((0, 1, 2), TypeError), ((0.5, 1), TypeError),
-                       ((slice(None), 0), TypeError)]:
+    # Keys other than a pair of integers index numpy.asarray(m), with
+    # numpy's results and errors.
+    assert_same_bits(m[0], a[0])
+    assert_same_bits(m[:, 0], a[:, 0])
+    for key, error in [((4, 0), IndexError), ((0, -5), IndexError), (4, IndexError),
+                       ((0, 1, 2), IndexError), ((0.5, 1), IndexError), ("0", IndexError)]:
         with pytest.raises(error):
             m[key]
     # A 3x3 block (scipy's Rotation.as_matrix()) is the upper-left block of
