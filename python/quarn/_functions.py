@@ -8,6 +8,8 @@ documentation. The call costs one Python frame more than the compiled
 function.
 """
 
+from numpy import float32 as _float32
+
 from . import _quarn, _types
 
 # Points
@@ -753,30 +755,37 @@ def null_fluid_density(theta_deg, out=None):
     return _quarn.null_fluid_density(theta_deg, out)
 
 
-def order_chaos_angle(point):
+def order_chaos_angle(point, out=None):
     """How far a point lies from the W axis towards the Z axis, in degrees.
 
     Parameters
     ----------
     point : HomVec4 or numpy.ndarray
-        One point, or a point cloud: an (N, 4) float64 array of rows
-        (x, y, z, w), or an (N, 3) float64 array of Cartesian points (w = 1).
+        One point, or a point cloud: an (N, 4) float64 or float32 array of
+        rows (x, y, z, w), or an (N, 3) array of Cartesian points (w = 1).
+    out : numpy.ndarray, optional
+        For a cloud: where to write the angles, a C-contiguous, writable
+        float64 or float32 array of shape (N,), sharing no memory with
+        point.
 
     Returns
     -------
     float or numpy.ndarray
         ``atan2(|z|, |w|)`` of the normalised point, in **degrees**, in
-        [0, 90] (45 when both are below 1e-15): a float for a HomVec4, a
-        float64 array of shape (N,) for a cloud.
+        [0, 90] (45 when both are below 1e-15): a float for a HomVec4, an
+        array of shape (N,) for a cloud, float64 or float32 as the cloud
+        (rounded once), ``out`` when given.
 
     Raises
     ------
     TypeError
-        When point is neither a HomVec4 nor a float64 numpy array.
+        When point is neither a HomVec4 nor a float64 or float32 numpy
+        array, or out is not such an array.
     ValueError
-        When the array does not have shape (N, 4) or (N, 3).
+        When the array does not have shape (N, 4) or (N, 3), or out does not
+        have shape (N,), is read-only, not C-contiguous or overlaps point.
     """
-    return _quarn.order_chaos_angle(point)
+    return _quarn.order_chaos_angle(point, out)
 
 
 def operational_time(c, d_i, d_sigma, out=None):
@@ -814,14 +823,18 @@ def operational_time(c, d_i, d_sigma, out=None):
 # The batch operations
 
 _CLOUD_NOTES = """
-    A point cloud is a numpy array of dtype float64 (native byte order), one
-    point per row: shape (N, 4) for rows (x, y, z, w), or (N, 3) for
-    Cartesian points (x, y, z), which count as (x, y, z, 1). A C-contiguous,
-    16-byte aligned (N, 4) array is read in place; any other layout, and any
-    (N, 3) array, block by block through a small buffer. No other dtype is
+    A point cloud is a numpy array of dtype float64 or float32 (native byte
+    order), one point per row: shape (N, 4) for rows (x, y, z, w), or (N, 3)
+    for Cartesian points (x, y, z), which count as (x, y, z, 1). A
+    C-contiguous, 16-byte aligned (N, 4) float64 array is read in place; any
+    other layout, any (N, 3) array and any float32 array (widened exactly to
+    float64), block by block through a small buffer. No other dtype is
     converted (that would copy the whole cloud): convert with
-    ``numpy.asarray(points, dtype=numpy.float64)``. The GIL is released while
-    the kernel runs, and every element has the bits of the scalar operation.
+    ``numpy.asarray(points, dtype=numpy.float64)``. A float32 cloud gives
+    float32 results, each computed in float64 and rounded once to nearest;
+    ``out`` may be float64 or float32 whatever the input. The GIL is
+    released while the kernel runs, and every element has the bits of the
+    scalar operation (before that rounding).
 """
 
 
@@ -835,29 +848,31 @@ def apply(m, points, out=None):
         written as on paper (what the builders return for arrays).
     points : numpy.ndarray
         For a PGL4, the cloud: shape (N, 4) or (N, 3) (w = 1), dtype
-        float64. For a stack: real numbers of shape (..., 4) or (..., 3)
+        float64 or float32. For a stack: real numbers of shape (..., 4) or (..., 3)
         (w = 1), whose batch shape broadcasts against m's as in numpy's
         ``matmul``: a stack (K, 4, 4) and points (K, 4) pair transform k
         with point k; ``m[:, None]`` (K, 1, 4, 4) and one cloud (N, 4) give
         every transform applied to every point, shape (K, N, 4).
     out : numpy.ndarray, optional
-        For a PGL4 only: where to write the result: C-contiguous, 16-byte
-        aligned, writable, float64, shape (N, 4). It may be points itself
-        (in place); otherwise it must share no memory with points.
+        For a PGL4 only: where to write the result: C-contiguous, writable,
+        float64 (16-byte aligned) or float32, shape (N, 4). It may be points
+        itself (in place, of the same dtype); otherwise it must share no
+        memory with points.
 
     Returns
     -------
     numpy.ndarray
         For a PGL4, shape (N, 4): row i is ``m.apply(points[i])``. For a
         stack, shape batch + (4,): each point the ``PGL4.apply`` of its
-        transform, bit for bit. Neither dehomogenised nor normalised.
-        ``out`` when given.
+        transform, bit for bit. Neither dehomogenised nor normalised (for
+        (N, 3) points, ``apply_cartesian`` gives (N, 3) Cartesian images).
+        float64, or float32 for float32 points (rounded once). ``out`` when
+        given.
 
     Raises
     ------
     TypeError
-        When m is neither a PGL4 nor real numbers, or points or out is not
-        a float64 numpy array (for a PGL4), or out is given with a stack.
+        When m is neither a PGL4 nor real numbers, or points or out is not a float64 or float32 numpy array (for a PGL4), or out is given with a stack.
     ValueError
         When a shape does not fit or the batch shapes do not broadcast, or
         out is read-only, not C-contiguous, misaligned or overlaps points.
@@ -867,7 +882,51 @@ def apply(m, points, out=None):
         return _quarn.apply(m, points, out)
     if out is not None:
         raise TypeError("quarn.apply: out is taken with one PGL4 only, not with a stack")
-    return _quarn.apply_stack(m, points)
+    result = _quarn.apply_stack(m, points)
+    if getattr(points, "dtype", None) == _float32:
+        # Computed in float64; each result rounded to float32 once.
+        return result.astype(_float32)
+    return result
+
+
+def apply_cartesian(m, points, out=None):
+    """A transform applied to every point of a cloud, as Cartesian points.
+
+    ``cartesian3(apply(m, points))`` row for row, bit for bit, without the
+    (N, 4) images in memory: the function for clouds of Cartesian points
+    (N, 3) that should stay (N, 3). A separate function rather than an
+    argument of ``apply``, so that the shape of the result follows from the
+    function's name (and its type from its stub).
+
+    Parameters
+    ----------
+    m : PGL4
+        The transform.
+    points : numpy.ndarray
+        The cloud: shape (N, 3) (w = 1) or (N, 4), dtype float64 or
+        float32.
+    out : numpy.ndarray, optional
+        Where to write the result: C-contiguous, writable, float64 or
+        float32, shape (N, 3), sharing no memory with points.
+
+    Returns
+    -------
+    numpy.ndarray
+        Shape (N, 3): row i is ``m.apply(p).cartesian3()`` for the point p
+        of row i, the image's (x/w, y/w, z/w) as ``cartesian3`` gives it.
+        float64, or float32 for float32 points (rounded once). ``out`` when
+        given.
+
+    Raises
+    ------
+    TypeError
+        When m is not a PGL4, or points or out is not a float64 or float32
+        numpy array.
+    ValueError
+        When a shape does not fit, or out is read-only, not C-contiguous or
+        shares memory with points. Nothing is written then.
+    """
+    return _quarn.apply_cartesian(m, points, out)
 
 
 def normalize(points, out=None):
@@ -878,9 +937,10 @@ def normalize(points, out=None):
     points : numpy.ndarray
         The cloud: shape (N, 4) or (N, 3) (w = 1), dtype float64.
     out : numpy.ndarray, optional
-        Where to write the result: C-contiguous, 16-byte aligned, writable,
-        float64, shape (N, 4). It may be points itself (in place); otherwise
-        it must share no memory with points.
+        Where to write the result: C-contiguous, writable, float64 (16-byte
+        aligned) or float32, shape (N, 4). It may be points itself (in
+        place, of the same dtype); otherwise it must share no memory with
+        points.
 
     Returns
     -------
@@ -891,7 +951,7 @@ def normalize(points, out=None):
     Raises
     ------
     TypeError
-        When points or out is not a float64 numpy array.
+        When points or out is not a float64 or float32 numpy array.
     ValueError
         When a shape does not fit, or out is read-only, not C-contiguous,
         misaligned or overlaps points. Nothing is written then.
@@ -907,8 +967,8 @@ def cartesian3(points, out=None):
     points : numpy.ndarray
         The cloud: shape (N, 4) or (N, 3) (w = 1), dtype float64.
     out : numpy.ndarray, optional
-        Where to write the result: C-contiguous, writable, float64, shape
-        (N, 3), sharing no memory with points.
+        Where to write the result: C-contiguous, writable, float64 or
+        float32, shape (N, 3), sharing no memory with points.
 
     Returns
     -------
@@ -920,7 +980,7 @@ def cartesian3(points, out=None):
     Raises
     ------
     TypeError
-        When points or out is not a float64 numpy array.
+        When points or out is not a float64 or float32 numpy array.
     ValueError
         When a shape does not fit, or out is read-only, not C-contiguous or
         overlaps points. Nothing is written then.
@@ -939,8 +999,8 @@ def fs_distance_batch(a, b, out=None):
         array-like of 4 or 3 real numbers, or a cloud of one row), which is
         measured against every row of the other, as numpy broadcasts.
     out : numpy.ndarray, optional
-        Where to write the result: C-contiguous, writable, float64, shape
-        (N,), sharing no memory with a or b.
+        Where to write the result: C-contiguous, writable, float64 or
+        float32, shape (N,), sharing no memory with a or b.
 
     Returns
     -------
@@ -951,7 +1011,7 @@ def fs_distance_batch(a, b, out=None):
     Raises
     ------
     TypeError
-        When a cloud or out is not a float64 numpy array.
+        When a cloud or out is not a float64 or float32 numpy array.
     ValueError
         When the numbers of rows differ (and neither is 1), a shape does not
         fit, or out is read-only, not C-contiguous or overlaps a or b.

@@ -59,23 +59,28 @@ py::object trajectoryClass(const PlanetScale& planet, const py::object& s) {
 }
 
 // order_chaos_angle of a HomVec4 is a float; of an (N, 4) or (N, 3) float64
-// array, a float64 array of shape (N,).
-py::object orderChaosAngle(const py::object& point) {
-  if (py::isinstance<HomVec4>(point)) {
+// or float32 array, an array of shape (N,) of its dtype, or `out`.
+py::object orderChaosAngle(const py::object& point, const py::object& out_arg) {
+  const char* op = "quarn.order_chaos_angle";
+  if (py::isinstance<HomVec4>(point) && out_arg.is_none()) {
     return py::float_(quarn_scale::orderChaosAngle(point.cast<HomVec4>()));
   }
-  const PointsArg in = pointsArgument(point, "quarn.order_chaos_angle", "point");
-  py::array_t<double> angles(static_cast<py::ssize_t>(in.rows));
-  double* out = angles.mutable_data();
-  std::vector<HomVec4> buffer(in.borrowed ? 0 : std::min(in.rows, block_rows));
+  const PointsArg in = pointsArgument(point, op, "point");
+  py::array angles =
+      outArgument(out_arg, op, {static_cast<py::ssize_t>(in.rows)}, alignof(double), in.single);
+  checkOutAgainstInput(angles, in, op, "point", false);
+  ResultRows results(angles, 1);
+  std::vector<HomVec4> buffer = bufferFor(in);
   {
     const py::gil_scoped_release release;
     for (std::size_t first = 0; first < in.rows; first += block_rows) {
       const std::size_t count = std::min(block_rows, in.rows - first);
       const std::span<const HomVec4> block = in.rowsAt(first, count, buffer.data());
+      double* out = results.at(first);
       for (std::size_t i = 0; i < count; ++i) {
-        out[first + i] = quarn_scale::orderChaosAngle(block[i]);
+        out[i] = quarn_scale::orderChaosAngle(block[i]);
       }
+      results.commit(first, count);
     }
   }
   return angles;
@@ -155,7 +160,7 @@ void bindScale(py::module_& module) {
                            &quarn_scale::nullFluidDensity, out, theta_deg);
       },
       py::arg("theta_deg"), py::arg("out") = py::none());
-  module.def("order_chaos_angle", &orderChaosAngle, py::arg("point"));
+  module.def("order_chaos_angle", &orderChaosAngle, py::arg("point"), py::arg("out") = py::none());
   module.def(
       "operational_time",
       [](const py::object& c, const py::object& d_i, const py::object& d_sigma,

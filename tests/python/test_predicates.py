@@ -335,8 +335,8 @@ def test_det_sign_is_the_exact_sign(rng, cases):
 BAD_CALLS = [
     (lambda: quarn.orient([[0, 0, 0, 1]] * 3, [0, 0, 1], [0, 1, 0], [1, 0, 0]), TypeError,
      "quarn.orient: a must be a numpy.ndarray of float64"),
-    (lambda: quarn.orient(np.zeros((3, 4), np.float32), [0, 0, 1], [0, 1, 0], [1, 0, 0]),
-     TypeError, "quarn.orient: a must have dtype float64"),
+    (lambda: quarn.orient(np.zeros((3, 4), np.float16), [0, 0, 1], [0, 1, 0], [1, 0, 0]),
+     TypeError, "quarn.orient: a must have dtype float64 or float32"),
     (lambda: quarn.orient(np.zeros((3, 5)), [0, 0, 1], [0, 1, 0], [1, 0, 0]), ValueError,
      r"quarn.orient: a must have shape \(N, 4\), or \(N, 3\)"),
     (lambda: quarn.orient([1, 2], [0, 0, 1], [0, 1, 0], [1, 0, 0]), TypeError,
