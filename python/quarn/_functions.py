@@ -8,8 +8,6 @@ documentation. The call costs one Python frame more than the compiled
 function.
 """
 
-from numpy import float32 as _float32
-
 from . import _quarn, _types
 
 # Points
@@ -883,9 +881,9 @@ def apply(m, points, out=None):
     if out is not None:
         raise TypeError("quarn.apply: out is taken with one PGL4 only, not with a stack")
     result = _quarn.apply_stack(m, points)
-    if getattr(points, "dtype", None) == _float32:
+    if getattr(points, "dtype", None) == "float32":
         # Computed in float64; each result rounded to float32 once.
-        return result.astype(_float32)
+        return result.astype("float32")
     return result
 
 
