@@ -7,7 +7,8 @@ functions run over arrays, against its progress alone.
 
 A ticker thread counts loop iterations. Its rate while the main thread
 sleeps is the idle rate; its rate during each call (out= given, float64
-arguments of --count values) over the idle rate is the share the call
+arguments of --count values; order_chaos_angle and apply over --count / 4
+points, apply's in float32) over the idle rate is the share the call
 leaves it. A call that keeps the GIL leaves it a few per cent (what the
 switch interval allows); one that releases the GIL leaves it what the
 machine's second core gives (target: at least 40 %). numpy's np.cos over
@@ -54,6 +55,11 @@ def main():
     y = rng.uniform(0.5, 1.0, args.count)
     out = np.empty(args.count)
     planet = quarn.PlanetScale.etheria()
+    rows = args.count // 4
+    cloud = x.reshape(rows, 4)
+    cloud32 = cloud.astype(np.float32)
+    cloud32_out = np.empty_like(cloud32)
+    m = quarn.rotate_z(0.5)
     calls = {
         "quarn.w_from_distance": lambda: quarn.w_from_distance(x, 5838400.0, out=out),
         "quarn.s_from_w": lambda: quarn.s_from_w(x, 5838400.0, out=out),
@@ -62,6 +68,8 @@ def main():
         "quarn.operational_time": lambda: quarn.operational_time(x, 2.0, y, out=out),
         "PlanetScale.w_from_distance": lambda: planet.w_from_distance(x, out=out),
         "PlanetScale.distance_from_w": lambda: planet.distance_from_w(x, out=out),
+        "quarn.order_chaos_angle": lambda: quarn.order_chaos_angle(cloud, out=out[:rows]),
+        "quarn.apply float32": lambda: quarn.apply(m, cloud32, out=cloud32_out),
         "numpy.cos": lambda: np.cos(x, out=out),
     }
     ticker = Ticker()

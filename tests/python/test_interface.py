@@ -7,6 +7,9 @@ documentation on every public function."""
 import decimal
 import fractions
 import inspect
+import subprocess
+import sys
+from pathlib import Path
 
 import numpy as np
 import pytest
@@ -244,3 +247,15 @@ def test_public_functions_have_signatures_and_numpydoc_and_belong_to_quarn():
     assert str(inspect.signature(quarn.apply)) == "(m, points, out=None)"
     assert str(inspect.signature(quarn.PGL4.inverse)) == "(self, /, delta, max_iter)"
     assert str(inspect.signature(quarn.PGL4)) == "(rows)"
+
+
+def test_the_cloud_example_says_what_it_needs_without_dask():
+    # quarn works without Dask; the example runs on a Dask cluster and says so.
+    example = Path(__file__).resolve().parents[2] / "examples" / "python" / "transform_cloud.py"
+    code = ("import sys, runpy; sys.modules['dask'] = sys.modules['distributed'] = None; "
+            f"sys.argv = ['transform_cloud.py', '--help']; runpy.run_path({str(example)!r}, "
+            "run_name='__main__')")
+    done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                          check=False)
+    assert done.returncode == 1, done.stderr
+    assert "needs Dask and distributed" in done.stderr and "python3-dask" in done.stderr
