@@ -94,10 +94,10 @@ if [ "$bench" = 1 ]; then
   PYTHONPATH=$root/build/python /usr/bin/python3 bench/python/python_bench.py \
     --example-points "${PYTHON_BENCH_EXAMPLE_POINTS:-16Mi}" "${blas_args[@]}" \
     --json "$root/build/python-bench/results.json"
-  # What a second Python thread keeps during the element-wise functions
-  # (about 10 s here; --count 10000000 for the documented figures).
+  # What a second Python thread keeps during the element-wise functions on
+  # 10^7 values (about 15 s).
   PYTHONPATH=$root/build/python /usr/bin/python3 bench/python/gil_bench.py \
-    --count "${PYTHON_BENCH_GIL_VALUES:-2000000}" --repeat 3 \
+    --count "${PYTHON_BENCH_GIL_VALUES:-10000000}" --repeat 3 \
     --json "$root/build/python-bench/gil.json"
   # The builders of transforms beside scipy's Rotation: 2^18 rotations here
   # (about 10 s); PYTHON_BENCH_ROTATIONS=1Mi for the documented figures.

@@ -19,6 +19,7 @@ runs, with the range.
 import argparse
 import json
 import statistics
+import sys
 import threading
 import time
 
@@ -72,6 +73,9 @@ def main():
         "quarn.apply float32": lambda: quarn.apply(m, cloud32, out=cloud32_out),
         "numpy.cos": lambda: np.cos(x, out=out),
     }
+    # The GIL changes hands within 0.1 ms, as in the tests' helper, so that
+    # the share shows the call and not the default 5 ms switch interval.
+    sys.setswitchinterval(1e-4)
     ticker = Ticker()
     ticker.thread.start()
     results = {}

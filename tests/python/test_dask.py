@@ -141,7 +141,8 @@ def test_one_point_broadcasts_and_rows_are_aligned_when_the_graph_is_built(cloud
 
 def test_float32_clouds_keep_their_dtype(cloud):
     points, m, _ = cloud
-    x32 = points.astype(np.float32)
+    with np.errstate(over="ignore"):  # the huge special values become inf
+        x32 = points.astype(np.float32)
     x = da.from_array(x32, chunks=(64, 4))
     for lazy, eager in [(quarn.dask.apply(m, x), quarn.apply(m, x32)),
                         (quarn.dask.normalize(x), quarn.normalize(x32)),
