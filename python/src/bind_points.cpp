@@ -83,15 +83,6 @@ py::object coordinate(HomVec4 p, const py::object& key) {
 void bindPoints(py::module_& module) {
   module.attr("W_EPS") = quarn_kernel::W_EPS;
 
-  module.def(
-      "homvec4_from_cartesian",
-      [](const py::object& c_arg) {
-        std::array<double, 3> c{};
-        readFixed(c_arg, {3}, c.data(), "HomVec4.from_cartesian: c");
-        return HomVec4::fromCartesian(c);
-      },
-      py::arg("c"));
-
   py::class_<HomVec4> cls(module, "HomVec4", R"doc(A point of real projective 3-space RP^3.
 
 Four homogeneous coordinates x, y, z, w, each a float64. p and every
@@ -305,6 +296,17 @@ numpy.ndarray
         return "HomVec4(" + floatRepr(p.x) + ", " + floatRepr(p.y) + ", " + floatRepr(p.z) + ", " +
                floatRepr(p.w) + ")";
       });
+
+  // Defined after the class, so that pybind11's error messages name it as
+  // Python does, never by its C++ name.
+  module.def(
+      "homvec4_from_cartesian",
+      [](const py::object& c_arg) {
+        std::array<double, 3> c{};
+        readFixed(c_arg, {3}, c.data(), "HomVec4.from_cartesian: c");
+        return HomVec4::fromCartesian(c);
+      },
+      py::arg("c"));
 }
 
 }  // namespace quarn_python

@@ -151,8 +151,6 @@ std::string planetRepr(const PlanetScale& p) {
 }  // namespace
 
 void bindScale(py::module_& module) {
-  module.def("planet_scale_etheria", &PlanetScale::etheria);
-  module.def("planet_scale_transit_angle", &PlanetScale::transitAngle);
   module.def(
       "null_fluid_density",
       [](const py::object& theta_deg, const py::object& out) {
@@ -311,6 +309,11 @@ TypeError
 )doc")
       .def("__eq__", &samePlanet, py::is_operator())
       .def("__repr__", &planetRepr);
+
+  // Defined after the class, so that pybind11's error messages name it as
+  // Python does, never by its C++ name.
+  module.def("planet_scale_etheria", &PlanetScale::etheria);
+  module.def("planet_scale_transit_angle", &PlanetScale::transitAngle);
 }
 
 }  // namespace quarn_python

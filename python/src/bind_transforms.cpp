@@ -172,26 +172,6 @@ py::array rowsArray(const PGL4& m) {
 }  // namespace
 
 void bindTransforms(py::module_& module) {
-  module.def("pgl4_identity", &PGL4::identity);
-  module.def(
-      "pgl4_from_data",
-      [](const py::object& values) {
-        std::array<double, 16> data{};
-        readFixed(values, {16}, data.data(), "PGL4.from_data: values");
-        return PGL4::init(data);
-      },
-      py::arg("values"));
-  module.def(
-      "pgl4_from_rows",
-      [](const py::object& rows) { return fromRows(rows, "PGL4.from_rows: rows", false); },
-      py::arg("rows"));
-  module.def(
-      "pgl4_mul",
-      [](const py::object& a, const py::object& b) {
-        return PGL4::mul(transformArgument(a, "PGL4.mul: a"), transformArgument(b, "PGL4.mul: b"));
-      },
-      py::arg("a"), py::arg("b"));
-
   py::class_<PGL4> cls(module, "PGL4", R"doc(A projective transform of RP^3: a 4x4 float64 matrix.
 
 The matrix acts on HomVec4 points as column vectors; any non-zero multiple
@@ -491,6 +471,28 @@ ValueError
           },
           py::arg("dtype") = py::none(), py::arg("copy") = py::none())
       .def("__repr__", &rowsRepr);
+
+  // Defined after the class, so that pybind11's error messages name it as
+  // Python does, never by its C++ name.
+  module.def("pgl4_identity", &PGL4::identity);
+  module.def(
+      "pgl4_from_data",
+      [](const py::object& values) {
+        std::array<double, 16> data{};
+        readFixed(values, {16}, data.data(), "PGL4.from_data: values");
+        return PGL4::init(data);
+      },
+      py::arg("values"));
+  module.def(
+      "pgl4_from_rows",
+      [](const py::object& rows) { return fromRows(rows, "PGL4.from_rows: rows", false); },
+      py::arg("rows"));
+  module.def(
+      "pgl4_mul",
+      [](const py::object& a, const py::object& b) {
+        return PGL4::mul(transformArgument(a, "PGL4.mul: a"), transformArgument(b, "PGL4.mul: b"));
+      },
+      py::arg("a"), py::arg("b"));
 }
 
 }  // namespace quarn_python

@@ -187,3 +187,22 @@ def test_a_wrong_type_anywhere_is_a_type_error_naming_it(name, function):
     message = str(raised.value)
     assert "Strange" in message, message
     assert not CPP_WORDS.search(message), message
+
+
+def test_no_message_of_the_compiled_module_names_a_cpp_type():
+    # pybind11 lists the signatures when no overload takes the arguments;
+    # each type in them must be the Python one (quarn.PGL4), whatever is
+    # called with whatever count of arguments.
+    values = [P, M, PLANET]
+    callables = [getattr(quarn._quarn, n) for n in dir(quarn._quarn)
+                 if callable(getattr(quarn._quarn, n)) and not n.startswith("__")]
+    callables += [getattr(v, n) for v in values for n in dir(v)
+                  if callable(getattr(v, n)) and not n.startswith("__")]
+    for function in callables:
+        for count in (0, 1, 9):
+            try:
+                function(*[object()] * count)
+            except Exception as error:  # noqa: BLE001  (only the words matter)
+                assert not CPP_WORDS.search(str(error).replace(
+                    "incompatible function arguments", "").replace(
+                    "incompatible constructor arguments", "")), (function, str(error))
