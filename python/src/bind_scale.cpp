@@ -30,22 +30,47 @@ using quarn_kernel::HomVec4;
 using quarn_scale::PlanetScale;
 
 // trajectory_class of a number is a TrajectoryClass; of an array-like, a
-// uint8 array of the same shape holding the classes' values.
-py::object trajectoryClass(const PlanetScale& planet, const py::object& s) {
+// uint8 array of the same shape holding the classes' values, or `out`.
+py::object trajectoryClass(const PlanetScale& planet, const py::object& s,
+                           const py::object& out_arg) {
   const char* op = "PlanetScale.trajectory_class";
   double distance = 0.0;
-  if (plainReal(s, distance)) {
+  if (out_arg.is_none() && plainReal(s, distance)) {
     return toPython(planet.trajectoryClass(distance));
   }
   const py::array_t<double> values = realArray(s, op, "s");
-  if (values.ndim() == 0) {
+  if (values.ndim() == 0 && out_arg.is_none()) {
     return toPython(planet.trajectoryClass(*values.data()));
   }
   // The constructors raise numpy's own error (MemoryError, say) when they
   // fail.
   const py::array_t<double, py::array::c_style | py::array::forcecast> distances(values);
-  py::array_t<std::uint8_t> classes(
-      std::vector<py::ssize_t>(distances.shape(), distances.shape() + distances.ndim()));
+  const std::vector<py::ssize_t> shape(distances.shape(), distances.shape() + distances.ndim());
+  py::array_t<std::uint8_t> classes;
+  if (out_arg.is_none()) {
+    classes = py::array_t<std::uint8_t>(shape);
+  } else {
+    const bool is_uint8 =
+        py::isinstance<py::array>(out_arg) &&
+        py::reinterpret_borrow<py::array>(out_arg).dtype().is(py::dtype::of<std::uint8_t>());
+    if (!is_uint8) {
+      throw py::type_error(
+          std::string(op) + ": out must be None or a numpy.ndarray of uint8, not " +
+          (py::isinstance<py::array>(out_arg)
+               ? "an array of dtype " +
+                     py::str(py::reinterpret_borrow<py::array>(out_arg).dtype()).cast<std::string>()
+               : typeName(out_arg)));
+    }
+    const auto out = py::reinterpret_borrow<py::array>(out_arg);
+    if (std::vector<py::ssize_t>(out.shape(), out.shape() + out.ndim()) != shape) {
+      throw py::value_error(std::string(op) + ": out must have the shape of s, " +
+                            shapeText(distances) + ", not " + shapeText(out));
+    }
+    if (!out.writeable() || (out.flags() & py::array::c_style) == 0) {
+      throw py::value_error(std::string(op) + ": out must be writable and C-contiguous");
+    }
+    classes = py::reinterpret_borrow<py::array_t<std::uint8_t>>(out_arg);
+  }
   const double* in = distances.data();
   std::uint8_t* out = classes.mutable_data();
   const auto n = static_cast<std::size_t>(distances.size());
@@ -283,7 +308,8 @@ TypeError
 ValueError
     When out does not have the shape of w or one w broadcasts to.
 )doc")
-      .def("trajectory_class", &trajectoryClass, py::arg("s"), R"doc(trajectory_class(self, /, s)
+      .def("trajectory_class", &trajectoryClass, py::arg("s"), py::arg("out") = py::none(),
+           R"doc(trajectory_class(self, /, s, out=None)
 --
 
 Which side of the equatorial band a distance lies on.
@@ -292,6 +318,9 @@ Parameters
 ----------
 s : float or array_like
     Distance from the pole along the surface, in metres; real numbers.
+out : numpy.ndarray, optional
+    Where to write the classes: a writable, C-contiguous uint8 array of the
+    shape of s; returned.
 
 Returns
 -------

@@ -95,3 +95,14 @@ def test_the_gil_is_released_over_arrays(name):
     args = make(np.random.default_rng(3).uniform(0.0, 1.0, count))
     out = np.empty(count)
     assert another_thread_runs_during(lambda: f(*args, out=out)), f"{name} kept the GIL"
+
+
+def test_trajectory_class_writes_into_a_uint8_out():
+    s = np.linspace(-4e7, 4e7, 101).reshape(1, 101)
+    out = np.full(s.shape, 9, np.uint8)
+    assert PLANET.trajectory_class(s, out=out) is out
+    assert np.array_equal(out, PLANET.trajectory_class(s))
+    with pytest.raises(TypeError, match="out must be None or a numpy.ndarray of uint8"):
+        PLANET.trajectory_class(s, out=np.empty(s.shape))
+    with pytest.raises(ValueError, match=r"out must have the shape of s, \(1, 101\)"):
+        PLANET.trajectory_class(s, out=np.empty(101, np.uint8))
