@@ -5,8 +5,9 @@
 # with pip into a fresh virtual environment and builds its wheel, with no
 # download; runs the Python tests and the examples against that
 # installation; uninstalls it; then runs the Python benchmark
-# (bench/python/python_bench.py) with a short example, and the builders
-# beside scipy (bench/python/builders_bench.py). --no-bench skips the
+# (bench/python/python_bench.py) with a short example, the share of a
+# second thread during the element-wise functions (bench/python/gil_bench.py)
+# and the builders beside scipy (bench/python/builders_bench.py). --no-bench skips the
 # benchmarks.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -93,6 +94,11 @@ if [ "$bench" = 1 ]; then
   PYTHONPATH=$root/build/python /usr/bin/python3 bench/python/python_bench.py \
     --example-points "${PYTHON_BENCH_EXAMPLE_POINTS:-16Mi}" "${blas_args[@]}" \
     --json "$root/build/python-bench/results.json"
+  # What a second Python thread keeps during the element-wise functions on
+  # 10^7 values (about 15 s).
+  PYTHONPATH=$root/build/python /usr/bin/python3 bench/python/gil_bench.py \
+    --count "${PYTHON_BENCH_GIL_VALUES:-10000000}" --repeat 3 \
+    --json "$root/build/python-bench/gil.json"
   # The builders of transforms beside scipy's Rotation: 2^18 rotations here
   # (about 10 s); PYTHON_BENCH_ROTATIONS=1Mi for the documented figures.
   PYTHONPATH=$root/build/python /usr/bin/python3 bench/python/builders_bench.py \

@@ -21,7 +21,10 @@ Two ways to run the chunks (--method):
     python3 examples/python/transform_cloud.py --points 16Mi
 
 with quarn installed (pip install --no-build-isolation .), or with
-PYTHONPATH=build/python after the CMake preset python.
+PYTHONPATH=build/python after the CMake preset python. Unlike the package,
+it needs Dask and distributed (Debian: python3-dask, python3-distributed)
+for both methods, since both run on a LocalCluster; it says so and stops
+when they are missing.
 
 The default cloud has 64 Mi points, 2 GiB on disk (4 GiB with the result, in
 --dir, a temporary directory by default), and the in-memory call needs as
@@ -38,12 +41,22 @@ import tempfile
 import time
 from pathlib import Path
 
-import dask.array as da
-import distributed
 import numpy as np
 
 import quarn
-import quarn.dask
+
+try:
+    # The cluster and its dask arrays; quarn itself needs neither.
+    import dask.array as da
+    import distributed
+
+    import quarn.dask
+except ImportError as missing:
+    sys.exit(
+        f"transform_cloud.py runs on a Dask cluster and needs Dask and distributed "
+        f"({missing}): apt-get install python3-dask python3-distributed (Debian), or "
+        f"pip install dask distributed. The package quarn does not need them."
+    )
 
 POINT_BYTES = 32
 

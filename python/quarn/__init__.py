@@ -5,11 +5,15 @@ Points are ``HomVec4`` (four float64 homogeneous coordinates), transforms are
 same bits as the C++ library's: sums run in a fixed order and every operation
 is rounded on its own.
 
-Point clouds are numpy arrays of dtype float64, one point per row: shape
-(N, 4) for homogeneous rows, (N, 3) for Cartesian points (w = 1). The batch
-operations ``apply``, ``normalize``, ``cartesian3`` and ``fs_distance_batch``
-read a C-contiguous (N, 4) array in place, release the GIL while they run,
-and give element for element the bits of the scalar operations.
+Point clouds are numpy arrays of dtype float64 (or float32), one point per
+row: shape (N, 4) for homogeneous rows, (N, 3) for Cartesian points (w = 1).
+The batch operations ``apply``, ``apply_cartesian``, ``normalize``,
+``cartesian3`` and ``fs_distance_batch`` read a C-contiguous (N, 4) float64
+array in place, release the GIL while they run, and give element for element
+the bits of the scalar operations; float32 clouds give float32 results, each
+computed in float64 and rounded once. The functions of real numbers
+(``w_from_distance``, ``cordic_inv_sqrt`` ...) work element by element as
+numpy's ufuncs do: broadcasting, ``out=``, float32 kept, the GIL released.
 
 The builders of transforms (``rotate_x``, ``rotate_axis``, ``from_quaternion``,
 ``from_euler``, ``perspective``, ``look_at``, ``compose`` ...) take numbers or
@@ -38,14 +42,18 @@ radius in kilometres), angles in radians, except ``null_fluid_density``,
 which takes degrees, and ``order_chaos_angle``, which returns degrees.
 
 Bad input raises TypeError (a wrong type or dtype, a value that is not a
-real number) or ValueError (a wrong shape, length, layout or an ``out`` that
-overlaps an input) before any work is done.
+real number) or ValueError (a wrong shape, length, layout, arguments that do
+not broadcast, or an ``out`` that overlaps an input) before any work is
+done, with numpy's words where numpy has them. ``numpy.longdouble`` is
+refused everywhere: quarn computes in float64 and rounds no long double
+silently (``float(x)`` or ``x.astype(numpy.float64)`` rounds it to nearest).
 """
 
 # _pickling teaches pickle, copy and Dask the classes and their methods.
 from . import _functions, _pickling, _quarn  # noqa: F401
 from ._functions import (
     apply,
+    apply_cartesian,
     as_euler,
     as_quaternion,
     cartesian3,
@@ -127,6 +135,7 @@ __all__ = [
     "TrsStatus",
     "W_EPS",
     "apply",
+    "apply_cartesian",
     "as_euler",
     "as_quaternion",
     "cartesian3",
@@ -170,6 +179,7 @@ __all__ = [
 
 for _function in (
     apply,
+    apply_cartesian,
     as_euler,
     as_quaternion,
     cartesian3,

@@ -593,7 +593,7 @@ def fs_distance(a, b):
     return _quarn.fs_distance(a, b)
 
 
-def w_from_distance(s_meters, r_meters):
+def w_from_distance(s_meters, r_meters, out=None):
     """The coordinate W of a surface distance on a sphere of radius R.
 
     Parameters
@@ -603,25 +603,33 @@ def w_from_distance(s_meters, r_meters):
     r_meters : float or array_like
         Radius of the sphere, in metres; positive. Broadcast against
         s_meters as numpy does.
+    out : numpy.ndarray, optional
+        Where to write the results: a writable float64 or float32 array of
+        the broadcast shape of the arguments (or of a shape they broadcast
+        to), of any strides; it may be an argument itself. Returned.
 
     Returns
     -------
     float or numpy.ndarray
         ``W = cos(s / (2R))``, in [-1, 1] (dimensionless), correctly rounded:
         1 at the pole, 0 on the equator, -1 at the antipode. A float for
-        numbers, else a float64 array of the broadcast shape. A radius of 0,
-        an infinite distance or a NaN gives NaN.
+        numbers, else a float64 array of the broadcast shape (float32 when the
+        array arguments are float32; out when given). A radius of 0, an
+        infinite distance or a NaN gives NaN.
 
     Raises
     ------
     TypeError
         When an argument is not a real number or an array-like of real
         numbers (None, a string, a complex number), as numpy's ufuncs do.
+    ValueError
+        When the arguments do not broadcast together, or out does not have
+        their broadcast shape (numpy's messages).
     """
-    return _quarn.w_from_distance(s_meters, r_meters)
+    return _quarn.w_from_distance(s_meters, r_meters, out)
 
 
-def s_from_w(w, r_meters):
+def s_from_w(w, r_meters, out=None):
     """The surface distance from the pole at which the coordinate is W.
 
     Parameters
@@ -631,43 +639,59 @@ def s_from_w(w, r_meters):
         numbers.
     r_meters : float or array_like
         Radius of the sphere, in metres; positive. Broadcast against w.
+    out : numpy.ndarray, optional
+        Where to write the results: a writable float64 or float32 array of
+        the broadcast shape of the arguments (or of a shape they broadcast
+        to), of any strides; it may be an argument itself. Returned.
 
     Returns
     -------
     float or numpy.ndarray
         ``2R * acos(W)``, in metres, in [0, 2 pi R]; W > 1 and NaN give 0. A
-        float for numbers, else a float64 array of the broadcast shape.
+        float for numbers, else a float64 array of the broadcast shape
+        (float32 when the array arguments are float32; out when given).
 
     Raises
     ------
     TypeError
         When an argument is not a real number or an array-like of real
         numbers.
+    ValueError
+        When the arguments do not broadcast together, or out does not have
+        their broadcast shape (numpy's messages).
     """
-    return _quarn.s_from_w(w, r_meters)
+    return _quarn.s_from_w(w, r_meters, out)
 
 
-def cordic_inv_sqrt(x):
+def cordic_inv_sqrt(x, out=None):
     """A fast approximation of 1/sqrt(x), with no square root or division.
 
     Parameters
     ----------
     x : float or array_like
         Real numbers (dimensionless).
+    out : numpy.ndarray, optional
+        Where to write the results: a writable float64 or float32 array of
+        the broadcast shape of the arguments (or of a shape they broadcast
+        to), of any strides; it may be an argument itself. Returned.
 
     Returns
     -------
     float or numpy.ndarray
         1/sqrt(x) from the bit pattern of x and three Newton steps, relative
         error below 3.2e-11; 0 for x <= 0. A float for a number, else a
-        float64 array of the shape of x.
+        float64 array of the shape of x (float32 for a float32 x; out when
+        given).
 
     Raises
     ------
     TypeError
         When x is not a real number or an array-like of real numbers.
+    ValueError
+        When the arguments do not broadcast together, or out does not have
+        their broadcast shape (numpy's messages).
     """
-    return _quarn.cordic_inv_sqrt(x)
+    return _quarn.cordic_inv_sqrt(x, out)
 
 
 # The planet model
@@ -698,56 +722,71 @@ def _planet_scale_transit_angle():
     return _quarn.planet_scale_transit_angle()
 
 
-def null_fluid_density(theta_deg):
+def null_fluid_density(theta_deg, out=None):
     """The null-fluid density field, of an angle in degrees.
 
     Parameters
     ----------
     theta_deg : float or array_like
         The angle, in **degrees**; real numbers.
+    out : numpy.ndarray, optional
+        Where to write the results: a writable float64 or float32 array of
+        the broadcast shape of the arguments (or of a shape they broadcast
+        to), of any strides; it may be an argument itself. Returned.
 
     Returns
     -------
     float or numpy.ndarray
         0 up to 85 degrees, beyond it ``((theta_deg - 85) * pi / 180)**2``,
         the square of the excess angle in radians. A float for a number, else
-        a float64 array of the shape of theta_deg.
+        a float64 array of the shape of theta_deg (float32 for a float32
+        theta_deg; out when given).
 
     Raises
     ------
     TypeError
         When theta_deg is not a real number or an array-like of real numbers.
+    ValueError
+        When the arguments do not broadcast together, or out does not have
+        their broadcast shape (numpy's messages).
     """
-    return _quarn.null_fluid_density(theta_deg)
+    return _quarn.null_fluid_density(theta_deg, out)
 
 
-def order_chaos_angle(point):
+def order_chaos_angle(point, out=None):
     """How far a point lies from the W axis towards the Z axis, in degrees.
 
     Parameters
     ----------
     point : HomVec4 or numpy.ndarray
-        One point, or a point cloud: an (N, 4) float64 array of rows
-        (x, y, z, w), or an (N, 3) float64 array of Cartesian points (w = 1).
+        One point, or a point cloud: an (N, 4) float64 or float32 array of
+        rows (x, y, z, w), or an (N, 3) array of Cartesian points (w = 1).
+    out : numpy.ndarray, optional
+        For a cloud: where to write the angles, a C-contiguous, writable
+        float64 or float32 array of shape (N,), sharing no memory with
+        point.
 
     Returns
     -------
     float or numpy.ndarray
         ``atan2(|z|, |w|)`` of the normalised point, in **degrees**, in
-        [0, 90] (45 when both are below 1e-15): a float for a HomVec4, a
-        float64 array of shape (N,) for a cloud.
+        [0, 90] (45 when both are below 1e-15): a float for a HomVec4, an
+        array of shape (N,) for a cloud, float64 or float32 as the cloud
+        (rounded once), ``out`` when given.
 
     Raises
     ------
     TypeError
-        When point is neither a HomVec4 nor a float64 numpy array.
+        When point is neither a HomVec4 nor a float64 or float32 numpy
+        array, or out is not such an array.
     ValueError
-        When the array does not have shape (N, 4) or (N, 3).
+        When the array does not have shape (N, 4) or (N, 3), or out does not
+        have shape (N,), is read-only, not C-contiguous or overlaps point.
     """
-    return _quarn.order_chaos_angle(point)
+    return _quarn.order_chaos_angle(point, out)
 
 
-def operational_time(c, d_i, d_sigma):
+def operational_time(c, d_i, d_sigma, out=None):
     """The operational time ``c * dI / d_sigma``.
 
     Parameters
@@ -755,33 +794,45 @@ def operational_time(c, d_i, d_sigma):
     c, d_i, d_sigma : float or array_like
         Real numbers in the caller's consistent units, broadcast against
         each other as numpy does.
+    out : numpy.ndarray, optional
+        Where to write the results: a writable float64 or float32 array of
+        the broadcast shape of the arguments (or of a shape they broadcast
+        to), of any strides; it may be an argument itself. Returned.
 
     Returns
     -------
     float or numpy.ndarray
         ``(c * d_i) / d_sigma``, or 0 when ``|d_sigma| < 1e-15``. A float for
-        numbers, else a float64 array of the broadcast shape.
+        numbers, else a float64 array of the broadcast shape (float32 when
+        the array arguments are float32; out when given).
 
     Raises
     ------
     TypeError
         When an argument is not a real number or an array-like of real
         numbers.
+    ValueError
+        When the arguments do not broadcast together, or out does not have
+        their broadcast shape (numpy's messages).
     """
-    return _quarn.operational_time(c, d_i, d_sigma)
+    return _quarn.operational_time(c, d_i, d_sigma, out)
 
 
 # The batch operations
 
 _CLOUD_NOTES = """
-    A point cloud is a numpy array of dtype float64 (native byte order), one
-    point per row: shape (N, 4) for rows (x, y, z, w), or (N, 3) for
-    Cartesian points (x, y, z), which count as (x, y, z, 1). A C-contiguous,
-    16-byte aligned (N, 4) array is read in place; any other layout, and any
-    (N, 3) array, block by block through a small buffer. No other dtype is
+    A point cloud is a numpy array of dtype float64 or float32 (native byte
+    order), one point per row: shape (N, 4) for rows (x, y, z, w), or (N, 3)
+    for Cartesian points (x, y, z), which count as (x, y, z, 1). A
+    C-contiguous, 16-byte aligned (N, 4) float64 array is read in place; any
+    other layout, any (N, 3) array and any float32 array (widened exactly to
+    float64), block by block through a small buffer. No other dtype is
     converted (that would copy the whole cloud): convert with
-    ``numpy.asarray(points, dtype=numpy.float64)``. The GIL is released while
-    the kernel runs, and every element has the bits of the scalar operation.
+    ``numpy.asarray(points, dtype=numpy.float64)``. A float32 cloud gives
+    float32 results, each computed in float64 and rounded once to nearest;
+    ``out`` may be float64 or float32 whatever the input. The GIL is
+    released while the kernel runs, and every element has the bits of the
+    scalar operation (before that rounding).
 """
 
 
@@ -795,29 +846,31 @@ def apply(m, points, out=None):
         written as on paper (what the builders return for arrays).
     points : numpy.ndarray
         For a PGL4, the cloud: shape (N, 4) or (N, 3) (w = 1), dtype
-        float64. For a stack: real numbers of shape (..., 4) or (..., 3)
+        float64 or float32. For a stack: real numbers of shape (..., 4) or (..., 3)
         (w = 1), whose batch shape broadcasts against m's as in numpy's
         ``matmul``: a stack (K, 4, 4) and points (K, 4) pair transform k
         with point k; ``m[:, None]`` (K, 1, 4, 4) and one cloud (N, 4) give
         every transform applied to every point, shape (K, N, 4).
     out : numpy.ndarray, optional
-        For a PGL4 only: where to write the result: C-contiguous, 16-byte
-        aligned, writable, float64, shape (N, 4). It may be points itself
-        (in place); otherwise it must share no memory with points.
+        For a PGL4 only: where to write the result: C-contiguous, writable,
+        float64 (16-byte aligned) or float32, shape (N, 4). It may be points
+        itself (in place, of the same dtype); otherwise it must share no
+        memory with points.
 
     Returns
     -------
     numpy.ndarray
         For a PGL4, shape (N, 4): row i is ``m.apply(points[i])``. For a
         stack, shape batch + (4,): each point the ``PGL4.apply`` of its
-        transform, bit for bit. Neither dehomogenised nor normalised.
-        ``out`` when given.
+        transform, bit for bit. Neither dehomogenised nor normalised (for
+        (N, 3) points, ``apply_cartesian`` gives (N, 3) Cartesian images).
+        float64, or float32 for float32 points (rounded once). ``out`` when
+        given.
 
     Raises
     ------
     TypeError
-        When m is neither a PGL4 nor real numbers, or points or out is not
-        a float64 numpy array (for a PGL4), or out is given with a stack.
+        When m is neither a PGL4 nor real numbers, or points or out is not a float64 or float32 numpy array (for a PGL4), or out is given with a stack.
     ValueError
         When a shape does not fit or the batch shapes do not broadcast, or
         out is read-only, not C-contiguous, misaligned or overlaps points.
@@ -827,7 +880,51 @@ def apply(m, points, out=None):
         return _quarn.apply(m, points, out)
     if out is not None:
         raise TypeError("quarn.apply: out is taken with one PGL4 only, not with a stack")
-    return _quarn.apply_stack(m, points)
+    result = _quarn.apply_stack(m, points)
+    if getattr(points, "dtype", None) == "float32":
+        # Computed in float64; each result rounded to float32 once.
+        return result.astype("float32")
+    return result
+
+
+def apply_cartesian(m, points, out=None):
+    """A transform applied to every point of a cloud, as Cartesian points.
+
+    ``cartesian3(apply(m, points))`` row for row, bit for bit, without the
+    (N, 4) images in memory: the function for clouds of Cartesian points
+    (N, 3) that should stay (N, 3). A separate function rather than an
+    argument of ``apply``, so that the shape of the result follows from the
+    function's name (and its type from its stub).
+
+    Parameters
+    ----------
+    m : PGL4
+        The transform.
+    points : numpy.ndarray
+        The cloud: shape (N, 3) (w = 1) or (N, 4), dtype float64 or
+        float32.
+    out : numpy.ndarray, optional
+        Where to write the result: C-contiguous, writable, float64 or
+        float32, shape (N, 3), sharing no memory with points.
+
+    Returns
+    -------
+    numpy.ndarray
+        Shape (N, 3): row i is ``m.apply(p).cartesian3()`` for the point p
+        of row i, the image's (x/w, y/w, z/w) as ``cartesian3`` gives it.
+        float64, or float32 for float32 points (rounded once). ``out`` when
+        given.
+
+    Raises
+    ------
+    TypeError
+        When m is not a PGL4, or points or out is not a float64 or float32
+        numpy array.
+    ValueError
+        When a shape does not fit, or out is read-only, not C-contiguous or
+        shares memory with points. Nothing is written then.
+    """
+    return _quarn.apply_cartesian(m, points, out)
 
 
 def normalize(points, out=None):
@@ -838,9 +935,10 @@ def normalize(points, out=None):
     points : numpy.ndarray
         The cloud: shape (N, 4) or (N, 3) (w = 1), dtype float64.
     out : numpy.ndarray, optional
-        Where to write the result: C-contiguous, 16-byte aligned, writable,
-        float64, shape (N, 4). It may be points itself (in place); otherwise
-        it must share no memory with points.
+        Where to write the result: C-contiguous, writable, float64 (16-byte
+        aligned) or float32, shape (N, 4). It may be points itself (in
+        place, of the same dtype); otherwise it must share no memory with
+        points.
 
     Returns
     -------
@@ -851,7 +949,7 @@ def normalize(points, out=None):
     Raises
     ------
     TypeError
-        When points or out is not a float64 numpy array.
+        When points or out is not a float64 or float32 numpy array.
     ValueError
         When a shape does not fit, or out is read-only, not C-contiguous,
         misaligned or overlaps points. Nothing is written then.
@@ -867,8 +965,8 @@ def cartesian3(points, out=None):
     points : numpy.ndarray
         The cloud: shape (N, 4) or (N, 3) (w = 1), dtype float64.
     out : numpy.ndarray, optional
-        Where to write the result: C-contiguous, writable, float64, shape
-        (N, 3), sharing no memory with points.
+        Where to write the result: C-contiguous, writable, float64 or
+        float32, shape (N, 3), sharing no memory with points.
 
     Returns
     -------
@@ -880,7 +978,7 @@ def cartesian3(points, out=None):
     Raises
     ------
     TypeError
-        When points or out is not a float64 numpy array.
+        When points or out is not a float64 or float32 numpy array.
     ValueError
         When a shape does not fit, or out is read-only, not C-contiguous or
         overlaps points. Nothing is written then.
@@ -899,8 +997,8 @@ def fs_distance_batch(a, b, out=None):
         array-like of 4 or 3 real numbers, or a cloud of one row), which is
         measured against every row of the other, as numpy broadcasts.
     out : numpy.ndarray, optional
-        Where to write the result: C-contiguous, writable, float64, shape
-        (N,), sharing no memory with a or b.
+        Where to write the result: C-contiguous, writable, float64 or
+        float32, shape (N,), sharing no memory with a or b.
 
     Returns
     -------
@@ -911,7 +1009,7 @@ def fs_distance_batch(a, b, out=None):
     Raises
     ------
     TypeError
-        When a cloud or out is not a float64 numpy array.
+        When a cloud or out is not a float64 or float32 numpy array.
     ValueError
         When the numbers of rows differ (and neither is 1), a shape does not
         fit, or out is read-only, not C-contiguous or overlaps a or b.

@@ -1,7 +1,8 @@
 """quarn's batch operations over dask arrays.
 
 Each function takes point clouds as dask arrays (or numpy arrays) of dtype
-float64, one point per row, of shape (N, 4), or (N, 3) for Cartesian points
+float64 or float32 (which gives float32 results, each rounded once), one
+point per row, of shape (N, 4), or (N, 3) for Cartesian points
 (w = 1), and returns a lazy dask array. The rows may be chunked in any way;
 the columns are rechunked into one chunk when they are split. Every row
 is computed by the same kernel code as the in-memory call, on its own, so the
@@ -9,9 +10,10 @@ result has the bits of ``quarn.apply`` and its kin over the whole array,
 whatever the chunking and whichever scheduler (threaded, processes,
 distributed) computes it.
 
-Shapes and dtypes are checked here, when the graph is built, with the same
-TypeError and ValueError as the in-memory calls; arrays of unknown length are
-checked chunk by chunk when they are computed. Equal arguments give equal
+Shapes, dtypes and the alignment of the rows of two clouds are checked
+here, when the graph is built, with the same TypeError and ValueError as the
+in-memory calls; two clouds with rows of unknown length must be the same
+array or have their chunk sizes computed first. Equal arguments give equal
 graph names (a PGL4 has a Dask token of its bits), so Dask reuses results.
 
 The in-memory functions pickle too, so ``x.map_blocks(quarn.normalize)``
@@ -27,11 +29,12 @@ from . import _quarn
 __all__ = ["apply", "normalize", "cartesian3", "fs_distance"]
 
 _FLOAT64 = np.dtype(np.float64)
+_FLOAT32 = np.dtype(np.float32)
 
 
 def _points(x, op, name):
-    """x as a dask array of (N, 4) or (N, 3) float64 rows whose columns form
-    one chunk."""
+    """x as a dask array of (N, 4) or (N, 3) float64 or float32 rows whose
+    columns form one chunk."""
     if not isinstance(x, da.Array):
         if not hasattr(x, "shape") or not hasattr(x, "dtype"):
             raise TypeError(
@@ -39,10 +42,10 @@ def _points(x, op, name):
                 f"not {type(x).__name__}"
             )
         x = da.asarray(x)
-    if x.dtype != _FLOAT64:
+    if x.dtype not in (_FLOAT64, _FLOAT32):
         raise TypeError(
-            f"{op}: {name} must have dtype float64 (native byte order), not {x.dtype}; "
-            f"convert it with {name}.astype(numpy.float64)"
+            f"{op}: {name} must have dtype float64 or float32 (native byte order), not "
+            f"{x.dtype}; convert it with {name}.astype(numpy.float64)"
         )
     if x.ndim != 2 or x.shape[1] not in (3, 4):
         raise ValueError(
@@ -77,12 +80,12 @@ def apply(m, x):
     m : PGL4
         The transform.
     x : dask.array.Array or numpy.ndarray
-        The cloud: shape (N, 4) or (N, 3) (w = 1), dtype float64.
+        The cloud: shape (N, 4) or (N, 3) (w = 1), dtype float64 or float32.
 
     Returns
     -------
     dask.array.Array
-        Shape (N, 4), dtype float64, chunked like the rows of x: the bits of
+        Shape (N, 4), the dtype of x, chunked like the rows of x: the bits of
         ``quarn.apply(m, x)``.
     """
     if not isinstance(m, _quarn.PGL4):
@@ -92,9 +95,9 @@ def apply(m, x):
         _apply_block,
         x,
         m,
-        dtype=_FLOAT64,
+        dtype=x.dtype,
         chunks=(x.chunks[0], (4,)),
-        meta=np.empty((0, 4), dtype=_FLOAT64),
+        meta=np.empty((0, 4), dtype=x.dtype),
         name="quarn-apply",
     )
 
@@ -105,20 +108,20 @@ def normalize(x):
     Parameters
     ----------
     x : dask.array.Array or numpy.ndarray
-        The cloud: shape (N, 4) or (N, 3) (w = 1), dtype float64.
+        The cloud: shape (N, 4) or (N, 3) (w = 1), dtype float64 or float32.
 
     Returns
     -------
     dask.array.Array
-        Shape (N, 4), dtype float64: the bits of ``quarn.normalize(x)``.
+        Shape (N, 4), the dtype of x: the bits of ``quarn.normalize(x)``.
     """
     x = _points(x, "quarn.dask.normalize", "x")
     return da.map_blocks(
         _normalize_block,
         x,
-        dtype=_FLOAT64,
+        dtype=x.dtype,
         chunks=(x.chunks[0], (4,)),
-        meta=np.empty((0, 4), dtype=_FLOAT64),
+        meta=np.empty((0, 4), dtype=x.dtype),
         name="quarn-normalize",
     )
 
@@ -129,20 +132,20 @@ def cartesian3(x):
     Parameters
     ----------
     x : dask.array.Array or numpy.ndarray
-        The cloud: shape (N, 4) or (N, 3) (w = 1), dtype float64.
+        The cloud: shape (N, 4) or (N, 3) (w = 1), dtype float64 or float32.
 
     Returns
     -------
     dask.array.Array
-        Shape (N, 3), dtype float64: the bits of ``quarn.cartesian3(x)``.
+        Shape (N, 3), the dtype of x: the bits of ``quarn.cartesian3(x)``.
     """
     x = _points(x, "quarn.dask.cartesian3", "x")
     return da.map_blocks(
         _cartesian3_block,
         x,
-        dtype=_FLOAT64,
+        dtype=x.dtype,
         chunks=(x.chunks[0], (3,)),
-        meta=np.empty((0, 3), dtype=_FLOAT64),
+        meta=np.empty((0, 3), dtype=x.dtype),
         name="quarn-cartesian3",
     )
 
@@ -165,22 +168,28 @@ def _single_point(p):
     return None
 
 
+def _unknown_rows(x):
+    return any(np.isnan(c) for c in x.chunks[0])
+
+
 def fs_distance(a, b):
     """The Fubini-Study distance between the points of two clouds, row by row.
 
     Parameters
     ----------
     a, b : dask.array.Array or numpy.ndarray or HomVec4
-        Clouds of shape (N, 4) or (N, 3) (w = 1), dtype float64, with the same
-        number of rows (when their row chunks differ, b is rechunked like a);
-        or either one a single point (a HomVec4, or 4 or 3 numbers), measured
-        against every row of the other.
+        Clouds of shape (N, 4) or (N, 3) (w = 1), dtype float64 or float32,
+        with the same number of rows (when their row chunks differ, b is rechunked like a);
+        or either one a single point (a HomVec4, 4 or 3 numbers, or a cloud
+        of one row), measured against every row of the other. Rows of
+        unknown length (after boolean indexing) must be the same dask array
+        or have their chunk sizes computed (``compute_chunk_sizes()``).
 
     Returns
     -------
     dask.array.Array
-        Shape (N,), dtype float64, in radians: the bits of
-        ``quarn.fs_distance_batch(a, b)``.
+        Shape (N,), float64 (float32 when the clouds are), in radians: the
+        bits of ``quarn.fs_distance_batch(a, b)``.
     """
     single_a, single_b = _single_point(a), _single_point(b)
     if single_a is not None and single_b is not None:
@@ -192,31 +201,42 @@ def fs_distance(a, b):
         return da.map_blocks(
             _fs_distance_block,
             *args,
-            dtype=_FLOAT64,
+            dtype=cloud.dtype,
             drop_axis=1,
-            meta=np.empty((0,), dtype=_FLOAT64),
+            meta=np.empty((0,), dtype=cloud.dtype),
             name="quarn-fs-distance",
         )
     a = _points(a, "quarn.dask.fs_distance", "a")
     b = _points(b, "quarn.dask.fs_distance", "b")
-    if a.chunks[0] != b.chunks[0]:
-        if np.isnan(a.shape[0]) or np.isnan(b.shape[0]):
+    # A cloud of one row is one point for every row of the other, as in
+    # quarn.fs_distance_batch: its single block goes with every block.
+    one_a, one_b = a.shape[0] == 1, b.shape[0] == 1
+    if one_a != one_b:
+        if one_a:
+            a = a.rechunk({0: 1})
+        else:
+            b = b.rechunk({0: 1})
+    elif a.chunks[0] != b.chunks[0] or (_unknown_rows(a) or _unknown_rows(b)) and a.name != b.name:
+        # Rows of unknown length align only when they are the same array:
+        # anything else is checked here, not when a block fails to fit.
+        if _unknown_rows(a) or _unknown_rows(b):
             raise ValueError(
-                "quarn.dask.fs_distance: a and b have rows of unknown length chunked "
-                "differently; call compute_chunk_sizes() on them first"
+                "quarn.dask.fs_distance: a and b have rows of unknown length, so their chunks "
+                "cannot be shown to align; call compute_chunk_sizes() on them first"
             )
         if a.shape[0] != b.shape[0]:
             raise ValueError(
-                "quarn.dask.fs_distance: a and b must have the same number of rows, "
-                f"not {a.shape[0]} and {b.shape[0]}"
+                "quarn.dask.fs_distance: a and b must have the same number of rows, or one of "
+                f"them a single point, not {a.shape[0]} and {b.shape[0]}"
             )
         b = b.rechunk({0: a.chunks[0]})
+    dtype = _FLOAT32 if a.dtype == b.dtype == _FLOAT32 else _FLOAT64
     return da.map_blocks(
         _fs_distance_block,
         a,
         b,
-        dtype=_FLOAT64,
+        dtype=dtype,
         drop_axis=1,
-        meta=np.empty((0,), dtype=_FLOAT64),
+        meta=np.empty((0,), dtype=dtype),
         name="quarn-fs-distance",
     )

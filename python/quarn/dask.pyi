@@ -1,11 +1,11 @@
-# Type stubs of quarn.dask: lazy dask arrays of float64 point clouds.
+# Type stubs of quarn.dask: lazy dask arrays of float64 or float32 point clouds.
 import numpy as np
 import numpy.typing as npt
 from dask.array.core import Array
 
 from . import HomVec4, PGL4
 
-_Cloud = Array | npt.NDArray[np.float64]
+_Cloud = Array | npt.NDArray[np.float64] | npt.NDArray[np.float32]
 _CloudOrPoint = _Cloud | HomVec4 | npt.ArrayLike
 
 def apply(m: PGL4, x: _Cloud) -> Array: ...

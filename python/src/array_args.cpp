@@ -27,6 +27,10 @@ bool isFloat64(const py::array& array) {
   return dtype.kind() == 'f' && dtype.itemsize() == 8 && dtype.attr("isnative").cast<bool>();
 }
 
+bool isFloat32Dtype(const py::dtype& dtype) {
+  return dtype.kind() == 'f' && dtype.itemsize() == 4 && dtype.attr("isnative").cast<bool>();
+}
+
 std::string dtypeText(const py::array& array) {
   return py::str(array.dtype()).cast<std::string>();
 }
@@ -36,6 +40,35 @@ bool cContiguous(const py::array& array) {
 }
 
 }  // namespace
+
+bool isFloat32(const py::array& array) {
+  return isFloat32Dtype(array.dtype());
+}
+
+ResultRows::ResultRows(const py::array& out, std::size_t columns)
+    : data_(static_cast<char*>(py::array(out).mutable_data())),
+      columns_(columns),
+      single_(isFloat32(out)) {
+  if (single_) {
+    const auto rows = static_cast<std::size_t>(out.ndim() == 0 ? 1 : out.shape(0));
+    buffer_.resize((std::min(rows, block_rows) * columns + 3) / 4);
+  }
+}
+
+double* ResultRows::at(std::size_t first) {
+  return single_ ? &buffer_.data()->x : reinterpret_cast<double*>(data_) + first * columns_;
+}
+
+void ResultRows::commit(std::size_t first, std::size_t count) {
+  if (!single_) {
+    return;
+  }
+  float* out = reinterpret_cast<float*>(data_) + first * columns_;
+  const double* values = &buffer_.data()->x;
+  for (std::size_t i = 0; i < count * columns_; ++i) {
+    out[i] = static_cast<float>(values[i]);
+  }
+}
 
 Extent extentOf(const py::array& array) {
   if (array.size() == 0) {
@@ -105,10 +138,11 @@ PointsArg pointsArgument(py::handle object, const char* op, const char* name) {
   PointsArg arg;
   arg.caller = py::reinterpret_borrow<py::array>(object);
   const py::array& array = arg.caller;
-  if (!isFloat64(array)) {
+  if (!isFloat64(array) && !isFloat32(array)) {
     throw py::type_error(std::string(op) + ": " + name +
-                         " must have dtype float64 (native byte order), not " + dtypeText(array) +
-                         "; convert it with numpy.asarray(" + name + ", dtype=numpy.float64)");
+                         " must have dtype float64 or float32 (native byte order), not " +
+                         dtypeText(array) + "; convert it with numpy.asarray(" + name +
+                         ", dtype=numpy.float64)");
   }
   if (array.ndim() != 2 || (array.shape(1) != 4 && array.shape(1) != 3)) {
     throw py::value_error(std::string(op) + ": " + name +
@@ -117,10 +151,11 @@ PointsArg pointsArgument(py::handle object, const char* op, const char* name) {
   }
   arg.rows = static_cast<std::size_t>(array.shape(0));
   arg.cartesian = array.shape(1) == 3;
+  arg.single = isFloat32(array);
   arg.base = static_cast<const char*>(array.data());
   arg.row_stride = array.strides(0);
   arg.column_stride = array.strides(1);
-  arg.borrowed = !arg.cartesian && cContiguous(array) &&
+  arg.borrowed = !arg.cartesian && !arg.single && cContiguous(array) &&
                  address(array.data()) % alignof(quarn_kernel::HomVec4) == 0;
   return arg;
 }
@@ -190,7 +225,14 @@ std::span<const quarn_kernel::HomVec4> PointsArg::rowsAt(
     // memcpy: a misaligned double is read without undefined behaviour.
     std::array<double, 4> c{0.0, 0.0, 0.0, 1.0};
     for (std::size_t k = 0; k < columns; ++k) {
-      std::memcpy(&c[k], row + static_cast<py::ssize_t>(k) * column_stride, sizeof(double));
+      const char* value = row + static_cast<py::ssize_t>(k) * column_stride;
+      if (single) {
+        float v = 0.0F;
+        std::memcpy(&v, value, sizeof v);
+        c[k] = static_cast<double>(v);
+      } else {
+        std::memcpy(&c[k], value, sizeof(double));
+      }
     }
     buffer[i] = quarn_kernel::HomVec4{c[0], c[1], c[2], c[3]};
   }
@@ -223,19 +265,22 @@ std::span<const quarn_kernel::HomVec4> BroadcastRows::rows(std::size_t first, st
 }
 
 py::array outArgument(py::handle object, const char* op, std::initializer_list<py::ssize_t> shape,
-                      std::size_t alignment) {
+                      std::size_t alignment, bool single) {
   if (object.is_none()) {
+    if (single) {
+      return py::array(py::dtype::of<float>(), std::vector<py::ssize_t>(shape));
+    }
     return alignedEmpty(shape, alignment);
   }
   if (!py::isinstance<py::array>(object)) {
     throw py::type_error(std::string(op) +
-                         ": out must be None or a numpy.ndarray of float64, not " +
+                         ": out must be None or a numpy.ndarray of float64 or float32, not " +
                          typeName(object));
   }
   auto out = py::reinterpret_borrow<py::array>(object);
-  if (!isFloat64(out)) {
+  if (!isFloat64(out) && !isFloat32(out)) {
     throw py::type_error(std::string(op) +
-                         ": out must have dtype float64 (native byte order), not " +
+                         ": out must have dtype float64 or float32 (native byte order), not " +
                          dtypeText(out));
   }
   const std::vector<py::ssize_t> dims(shape);
@@ -254,7 +299,7 @@ py::array outArgument(py::handle object, const char* op, std::initializer_list<p
     throw py::value_error(std::string(op) +
                           ": out must be C-contiguous (it is written in place, row after row)");
   }
-  if (address(out.data()) % alignment != 0) {
+  if (isFloat64(out) && address(out.data()) % alignment != 0) {
     throw py::value_error(std::string(op) + ": out must be aligned to " +
                           std::to_string(alignment) + " bytes");
   }
@@ -265,7 +310,9 @@ bool checkOutAgainstInput(const py::array& out, const PointsArg& in, const char*
                           const char* name, bool in_place_allowed) {
   const Extent out_extent = extentOf(out);
   const Extent in_extent = extentOf(in.caller);
-  if (in_place_allowed && in.borrowed && out_extent.lo == in_extent.lo &&
+  const bool same_rows =
+      in.borrowed || (in.single && isFloat32(out) && !in.cartesian && cContiguous(in.caller));
+  if (in_place_allowed && same_rows && out_extent.lo == in_extent.lo &&
       out_extent.hi == in_extent.hi) {
     return true;
   }
@@ -293,6 +340,12 @@ void readFixed(py::handle object, std::initializer_list<py::ssize_t> shape, doub
   }
   const py::dtype dtype = array.dtype();
   const char kind = dtype.kind();
+  if (kind == 'f' && dtype.itemsize() > 8) {
+    throw py::type_error(std::string(what) + " must be real numbers of shape " + shapeText(shape) +
+                         ", not an array of dtype longdouble; quarn computes in float64 and never "
+                         "rounds a long double silently: round it first with "
+                         ".astype(numpy.float64)");
+  }
   if (!(kind == 'b' || kind == 'i' || kind == 'u' || (kind == 'f' && dtype.itemsize() <= 8))) {
     throw py::type_error(
         std::string(what) + " must be real numbers of shape " + shapeText(shape) + ", not " +
@@ -310,6 +363,22 @@ void readFixed(py::handle object, std::initializer_list<py::ssize_t> shape, doub
   const py::array_t<double, py::array::c_style | py::array::forcecast> contiguous(array);
   std::memcpy(destination, contiguous.data(),
               static_cast<std::size_t>(contiguous.size()) * sizeof(double));
+}
+
+quarn_kernel::HomVec4 pointArgument(py::handle object, const char* what) {
+  if (!py::isinstance<quarn_kernel::HomVec4>(object)) {
+    throw py::type_error(std::string(what) + " must be a HomVec4, not " + typeName(object) +
+                         "; quarn.HomVec4(xyzw) makes one of 4 numbers");
+  }
+  return object.cast<quarn_kernel::HomVec4>();
+}
+
+quarn_kernel::PGL4 transformArgument(py::handle object, const char* what) {
+  if (!py::isinstance<quarn_kernel::PGL4>(object)) {
+    throw py::type_error(std::string(what) + " must be a PGL4, not " + typeName(object) +
+                         "; quarn.PGL4(rows) makes one of a (4, 4) array-like");
+  }
+  return object.cast<quarn_kernel::PGL4>();
 }
 
 py::array readOnlyArray(const double* values, std::initializer_list<py::ssize_t> shape) {

@@ -3,13 +3,14 @@
 // The batch operations read the caller's (N, 4) float64 array in place when
 // it is C-contiguous and 16-byte aligned (the layout and alignment of
 // HomVec4); any other float64 array of that shape (strided, Fortran-ordered,
-// misaligned) and any (N, 3) float64 array of Cartesian points (w = 1) is
-// read block by block through a small aligned buffer, so even a huge
-// memory-mapped cloud is never copied whole. No other dtype is
-// converted: a silent conversion would hide a copy of the whole cloud. An
-// `out` array is written in place, so it must already have the exact shape
-// and layout. Every check raises TypeError or ValueError before the kernel
-// runs, so no caller error reaches the kernel's panic.
+// misaligned), any (N, 3) array of Cartesian points (w = 1) and any float32
+// array (widened exactly to double) is read block by block through a small
+// aligned buffer, so even a huge memory-mapped cloud is never copied whole.
+// No other dtype is converted: a silent conversion would hide a copy of the
+// whole cloud. The results are float32 for float32 clouds, each computed in
+// double and rounded once (ResultRows). An `out` array is written in place,
+// so it must already have the exact shape and layout. Every check raises TypeError or ValueError
+// before the kernel runs, so no caller error reaches the kernel's panic.
 #pragma once
 
 #include <pybind11/numpy.h>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "quarn/kernel/hom_vec4.hpp"
+#include "quarn/kernel/pgl4.hpp"
 
 namespace quarn_python {
 
@@ -43,6 +45,7 @@ struct PointsArg {
   bool borrowed = false;  // true when the kernel reads `caller` in place
   std::size_t rows = 0;
   bool cartesian = false;      // (N, 3): x, y, z of the points (x, y, z, 1)
+  bool single = false;         // float32 coordinates
   const char* base = nullptr;  // the caller's first point
   py::ssize_t row_stride = 0;  // bytes, as numpy gives them (any sign)
   py::ssize_t column_stride = 0;
@@ -96,15 +99,40 @@ class BroadcastRows {
   std::vector<quarn_kernel::HomVec4> buffer_;
 };
 
-// `out` of a batch operation: None gives a new C-contiguous float64 array of
-// `shape`; otherwise the caller's array, which must be a writable,
-// C-contiguous float64 array of exactly that shape, aligned to `alignment`.
+// `out` of a batch operation: None gives a new C-contiguous array of
+// `shape`, float32 when `single`, else float64 aligned to `alignment`;
+// otherwise the caller's array, which must be a writable, C-contiguous
+// float64 array of exactly that shape aligned to `alignment`, or such a
+// float32 array.
 [[nodiscard]] py::array outArgument(py::handle object, const char* op,
-                                    std::initializer_list<py::ssize_t> shape,
-                                    std::size_t alignment);
+                                    std::initializer_list<py::ssize_t> shape, std::size_t alignment,
+                                    bool single = false);
+
+// Where a batch operation writes the doubles of rows [first, first + count)
+// (`columns` each): straight into a float64 `out`, or into a buffer of one
+// block whose values commit() rounds to the float32 `out`, each once.
+// Touches no Python object after construction, so it runs without the GIL.
+class ResultRows {
+ public:
+  ResultRows(const py::array& out, std::size_t columns);
+  [[nodiscard]] bool single() const { return single_; }
+  [[nodiscard]] double* at(std::size_t first);
+  void commit(std::size_t first, std::size_t count);
+
+ private:
+  char* data_ = nullptr;
+  std::size_t columns_ = 0;
+  bool single_ = false;
+  std::vector<quarn_kernel::HomVec4> buffer_;  // doubles, aligned as points
+};
+
+// Whether an array is float32 of native byte order.
+[[nodiscard]] bool isFloat32(const py::array& array);
 
 // Raises ValueError unless `out` is the very same memory as a borrowed `in`
-// (when `in_place_allowed`) or shares no byte with the caller's input.
+// or as a C-contiguous float32 `in` of the same dtype (read a block ahead
+// of every write), when `in_place_allowed`, or shares no byte with the
+// caller's input.
 // Returns whether the call runs in place.
 bool checkOutAgainstInput(const py::array& out, const PointsArg& in, const char* op,
                           const char* name, bool in_place_allowed);
@@ -125,6 +153,12 @@ void readFixed(py::handle object, std::initializer_list<py::ssize_t> shape, doub
 // A new read-only float64 array of `shape` holding `values` (in C order).
 [[nodiscard]] py::array readOnlyArray(const double* values,
                                       std::initializer_list<py::ssize_t> shape);
+
+// A HomVec4 or PGL4 argument; anything else raises TypeError naming its
+// Python type ("quarn.fs_distance: a must be a HomVec4, not list"). `what`
+// names the argument in errors.
+[[nodiscard]] quarn_kernel::HomVec4 pointArgument(py::handle object, const char* what);
+[[nodiscard]] quarn_kernel::PGL4 transformArgument(py::handle object, const char* what);
 
 // The text of a shape, "(3, 4)", and of an object's type, "list".
 [[nodiscard]] std::string shapeText(const py::array& array);

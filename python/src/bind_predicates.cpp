@@ -209,7 +209,7 @@ py::object samePoint(const py::object& a, const py::object& b) {
 }
 
 // det_sign of one matrix (a PGL4 or any array-like of 4x4 real numbers) or of
-// an (N, 4, 4) float64 array of matrices written as on paper.
+// an (N, 4, 4) float64 or float32 array of matrices written as on paper.
 py::object detSign(const py::object& m) {
   const char* op = "quarn.det_sign";
   if (py::isinstance<PGL4>(m)) {
@@ -226,8 +226,12 @@ py::object detSign(const py::object& m) {
   }
   const auto array = py::reinterpret_borrow<py::array>(m);
   const py::dtype dtype = array.dtype();
-  if (!(dtype.kind() == 'f' && dtype.itemsize() == 8 && dtype.attr("isnative").cast<bool>())) {
-    throw py::type_error(std::string(op) + ": m must have dtype float64 (native byte order), not " +
+  // float32 matrices are widened exactly: the signs are exact for them too.
+  const bool single = isFloat32(array);
+  if (!single &&
+      !(dtype.kind() == 'f' && dtype.itemsize() == 8 && dtype.attr("isnative").cast<bool>())) {
+    throw py::type_error(std::string(op) +
+                         ": m must have dtype float64 or float32 (native byte order), not " +
                          py::str(static_cast<py::handle>(dtype)).cast<std::string>() +
                          "; convert it with numpy.asarray(m, dtype=numpy.float64)");
   }
@@ -251,9 +255,16 @@ py::object detSign(const py::object& m) {
         const char* matrix = base + static_cast<py::ssize_t>(first + i) * strides[0];
         for (py::ssize_t r = 0; r < 4; ++r) {
           for (py::ssize_t c = 0; c < 4; ++c) {
-            // memcpy: a misaligned double is read without undefined behaviour.
-            std::memcpy(&buffer[i].data[static_cast<std::size_t>(c * 4 + r)],
-                        matrix + r * strides[1] + c * strides[2], sizeof(double));
+            // memcpy: a misaligned value is read without undefined behaviour.
+            const char* value = matrix + r * strides[1] + c * strides[2];
+            double& element = buffer[i].data[static_cast<std::size_t>(c * 4 + r)];
+            if (single) {
+              float v = 0.0F;
+              std::memcpy(&v, value, sizeof v);
+              element = static_cast<double>(v);
+            } else {
+              std::memcpy(&element, value, sizeof(double));
+            }
           }
         }
       }

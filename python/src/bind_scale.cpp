@@ -6,6 +6,7 @@
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -14,6 +15,7 @@
 
 #include "array_args.hpp"
 #include "bindings.hpp"
+#include "elementwise.hpp"
 #include "python_types.hpp"
 #include "quarn/kernel/hom_vec4.hpp"
 #include "quarn/scale/field_functions.hpp"
@@ -28,22 +30,47 @@ using quarn_kernel::HomVec4;
 using quarn_scale::PlanetScale;
 
 // trajectory_class of a number is a TrajectoryClass; of an array-like, a
-// uint8 array of the same shape holding the classes' values.
-py::object trajectoryClass(const PlanetScale& planet, const py::object& s) {
+// uint8 array of the same shape holding the classes' values, or `out`.
+py::object trajectoryClass(const PlanetScale& planet, const py::object& s,
+                           const py::object& out_arg) {
   const char* op = "PlanetScale.trajectory_class";
   double distance = 0.0;
-  if (plainReal(s, distance)) {
+  if (out_arg.is_none() && plainReal(s, distance)) {
     return toPython(planet.trajectoryClass(distance));
   }
   const py::array_t<double> values = realArray(s, op, "s");
-  if (values.ndim() == 0) {
+  if (values.ndim() == 0 && out_arg.is_none()) {
     return toPython(planet.trajectoryClass(*values.data()));
   }
   // The constructors raise numpy's own error (MemoryError, say) when they
   // fail.
   const py::array_t<double, py::array::c_style | py::array::forcecast> distances(values);
-  py::array_t<std::uint8_t> classes(
-      std::vector<py::ssize_t>(distances.shape(), distances.shape() + distances.ndim()));
+  const std::vector<py::ssize_t> shape(distances.shape(), distances.shape() + distances.ndim());
+  py::array_t<std::uint8_t> classes;
+  if (out_arg.is_none()) {
+    classes = py::array_t<std::uint8_t>(shape);
+  } else {
+    const bool is_uint8 =
+        py::isinstance<py::array>(out_arg) &&
+        py::reinterpret_borrow<py::array>(out_arg).dtype().is(py::dtype::of<std::uint8_t>());
+    if (!is_uint8) {
+      throw py::type_error(
+          std::string(op) + ": out must be None or a numpy.ndarray of uint8, not " +
+          (py::isinstance<py::array>(out_arg)
+               ? "an array of dtype " +
+                     py::str(py::reinterpret_borrow<py::array>(out_arg).dtype()).cast<std::string>()
+               : typeName(out_arg)));
+    }
+    const auto out = py::reinterpret_borrow<py::array>(out_arg);
+    if (std::vector<py::ssize_t>(out.shape(), out.shape() + out.ndim()) != shape) {
+      throw py::value_error(std::string(op) + ": out must have the shape of s, " +
+                            shapeText(distances) + ", not " + shapeText(out));
+    }
+    if (!out.writeable() || (out.flags() & py::array::c_style) == 0) {
+      throw py::value_error(std::string(op) + ": out must be writable and C-contiguous");
+    }
+    classes = py::reinterpret_borrow<py::array_t<std::uint8_t>>(out_arg);
+  }
   const double* in = distances.data();
   std::uint8_t* out = classes.mutable_data();
   const auto n = static_cast<std::size_t>(distances.size());
@@ -57,26 +84,77 @@ py::object trajectoryClass(const PlanetScale& planet, const py::object& s) {
 }
 
 // order_chaos_angle of a HomVec4 is a float; of an (N, 4) or (N, 3) float64
-// array, a float64 array of shape (N,).
-py::object orderChaosAngle(const py::object& point) {
-  if (py::isinstance<HomVec4>(point)) {
+// or float32 array, an array of shape (N,) of its dtype, or `out`.
+py::object orderChaosAngle(const py::object& point, const py::object& out_arg) {
+  const char* op = "quarn.order_chaos_angle";
+  if (py::isinstance<HomVec4>(point) && out_arg.is_none()) {
     return py::float_(quarn_scale::orderChaosAngle(point.cast<HomVec4>()));
   }
-  const PointsArg in = pointsArgument(point, "quarn.order_chaos_angle", "point");
-  py::array_t<double> angles(static_cast<py::ssize_t>(in.rows));
-  double* out = angles.mutable_data();
-  std::vector<HomVec4> buffer(in.borrowed ? 0 : std::min(in.rows, block_rows));
+  const PointsArg in = pointsArgument(point, op, "point");
+  py::array angles =
+      outArgument(out_arg, op, {static_cast<py::ssize_t>(in.rows)}, alignof(double), in.single);
+  checkOutAgainstInput(angles, in, op, "point", false);
+  ResultRows results(angles, 1);
+  std::vector<HomVec4> buffer = bufferFor(in);
   {
     const py::gil_scoped_release release;
     for (std::size_t first = 0; first < in.rows; first += block_rows) {
       const std::size_t count = std::min(block_rows, in.rows - first);
       const std::span<const HomVec4> block = in.rowsAt(first, count, buffer.data());
+      double* out = results.at(first);
       for (std::size_t i = 0; i < count; ++i) {
-        out[first + i] = quarn_scale::orderChaosAngle(block[i]);
+        out[i] = quarn_scale::orderChaosAngle(block[i]);
       }
+      results.commit(first, count);
     }
   }
   return angles;
+}
+
+struct PlanetField {
+  const char* name;
+  double PlanetScale::*member;
+  const char* doc;
+};
+
+constexpr std::array<PlanetField, 9> planet_fields{{
+    {"radius", &PlanetScale::radius, "r, in metres (float)."},
+    {"gravity", &PlanetScale::gravity, "Carried constant (float)."},
+    {"k_aniso", &PlanetScale::k_aniso, "Carried constant, 9/7 (float)."},
+    {"f_phi", &PlanetScale::f_phi, "Carried constant (float)."},
+    {"f_chi", &PlanetScale::f_chi, "Carried constant (float)."},
+    {"golden_ratio", &PlanetScale::golden_ratio, "Carried constant, (1 + sqrt 5) / 2 (float)."},
+    {"two_r", &PlanetScale::two_r,
+     "2r, in metres (float): the divisor and multiplier of the W mapping."},
+    {"circumference", &PlanetScale::circumference,
+     "2 pi r, in metres (float): the distance at which W = -1."},
+    {"half_circumference", &PlanetScale::half_circumference,
+     "pi r, in metres (float): the distance at which W = 0."},
+}};
+
+// PlanetScale(**fields): every field by keyword, each a real number.
+PlanetScale planetFromFields(const py::kwargs& fields) {
+  PlanetScale planet{};
+  std::string missing;
+  for (const PlanetField& field : planet_fields) {
+    if (!fields.contains(field.name)) {
+      missing += (missing.empty() ? "" : ", ") + std::string(field.name);
+      continue;
+    }
+    planet.*field.member = realScalar(fields[field.name], "PlanetScale", field.name);
+  }
+  for (const auto& item : fields) {
+    const auto key = item.first.cast<std::string>();
+    if (std::none_of(planet_fields.begin(), planet_fields.end(),
+                     [&](const PlanetField& f) { return key == f.name; })) {
+      throw py::type_error("PlanetScale got an unexpected keyword argument '" + key + "'");
+    }
+  }
+  if (!missing.empty()) {
+    throw py::type_error("PlanetScale takes every field by keyword; missing: " + missing +
+                         " (PlanetScale.etheria() is the preset planet)");
+  }
+  return planet;
 }
 
 bool samePlanet(const PlanetScale& a, const PlanetScale& b) {
@@ -98,23 +176,22 @@ std::string planetRepr(const PlanetScale& p) {
 }  // namespace
 
 void bindScale(py::module_& module) {
-  module.def("planet_scale_etheria", &PlanetScale::etheria);
-  module.def("planet_scale_transit_angle", &PlanetScale::transitAngle);
   module.def(
       "null_fluid_density",
-      [](const py::object& theta_deg) {
+      [](const py::object& theta_deg, const py::object& out) {
         return elementwise("quarn.null_fluid_density", {"theta_deg"},
-                           &quarn_scale::nullFluidDensity, theta_deg);
+                           &quarn_scale::nullFluidDensity, out, theta_deg);
       },
-      py::arg("theta_deg"));
-  module.def("order_chaos_angle", &orderChaosAngle, py::arg("point"));
+      py::arg("theta_deg"), py::arg("out") = py::none());
+  module.def("order_chaos_angle", &orderChaosAngle, py::arg("point"), py::arg("out") = py::none());
   module.def(
       "operational_time",
-      [](const py::object& c, const py::object& d_i, const py::object& d_sigma) {
+      [](const py::object& c, const py::object& d_i, const py::object& d_sigma,
+         const py::object& out) {
         return elementwise("quarn.operational_time", {"c", "d_i", "d_sigma"},
-                           &quarn_scale::operationalTime, c, d_i, d_sigma);
+                           &quarn_scale::operationalTime, out, c, d_i, d_sigma);
       },
-      py::arg("c"), py::arg("d_i"), py::arg("d_sigma"));
+      py::arg("c"), py::arg("d_i"), py::arg("d_sigma"), py::arg("out") = py::none());
 
   py::class_<PlanetScale> cls(module, "PlanetScale", R"doc(One spherical planet.
 
@@ -150,39 +227,27 @@ Notes
 Values pickle with every protocol and copy with every bit kept.
 )doc");
   cls.attr("__module__") = "quarn";
-  cls.def(py::init([](double radius, double gravity, double k_aniso, double f_phi, double f_chi,
-                      double golden_ratio, double two_r, double circumference,
-                      double half_circumference) {
-            return PlanetScale{radius, gravity,       k_aniso,           f_phi, f_chi, golden_ratio,
-                               two_r,  circumference, half_circumference};
+  cls.def(py::init([](const py::args& positional, const py::kwargs& fields) {
+            if (!positional.empty()) {
+              throw py::type_error("PlanetScale takes its fields by keyword only, not " +
+                                   std::to_string(positional.size()) + " positional arguments");
+            }
+            return planetFromFields(fields);
           }),
-          py::kw_only(), py::arg("radius"), py::arg("gravity"), py::arg("k_aniso"),
-          py::arg("f_phi"), py::arg("f_chi"), py::arg("golden_ratio"), py::arg("two_r"),
-          py::arg("circumference"), py::arg("half_circumference"),
           "__init__(self, /, *, radius, gravity, k_aniso, f_phi, f_chi, golden_ratio, two_r, "
           "circumference, half_circumference)\n--\n\nInitialise with every field given; see "
-          "PlanetScale.")
-      .def_readwrite("radius", &PlanetScale::radius, "r, in metres (float).")
-      .def_readwrite("gravity", &PlanetScale::gravity, "Carried constant (float).")
-      .def_readwrite("k_aniso", &PlanetScale::k_aniso, "Carried constant, 9/7 (float).")
-      .def_readwrite("f_phi", &PlanetScale::f_phi, "Carried constant (float).")
-      .def_readwrite("f_chi", &PlanetScale::f_chi, "Carried constant (float).")
-      .def_readwrite("golden_ratio", &PlanetScale::golden_ratio,
-                     "Carried constant, (1 + sqrt 5) / 2 (float).")
-      .def_readwrite("two_r", &PlanetScale::two_r,
-                     "2r, in metres (float): the divisor and multiplier of the W mapping.")
-      .def_readwrite("circumference", &PlanetScale::circumference,
-                     "2 pi r, in metres (float): the distance at which W = -1.")
-      .def_readwrite("half_circumference", &PlanetScale::half_circumference,
-                     "pi r, in metres (float): the distance at which W = 0.")
-      .def(
-          "w_from_distance",
-          [](const PlanetScale& planet, const py::object& s) {
-            return elementwise(
-                "PlanetScale.w_from_distance", {"s"},
-                [planet](double distance) { return planet.wFromDistance(distance); }, s);
-          },
-          py::arg("s"), R"doc(w_from_distance(self, /, s)
+          "PlanetScale.");
+  for (const PlanetField& field : planet_fields) {
+    realProperty(cls, "PlanetScale", field.name, field.member, field.doc);
+  }
+  cls.def(
+         "w_from_distance",
+         [](const PlanetScale& planet, const py::object& s, const py::object& out) {
+           return elementwise(
+               "PlanetScale.w_from_distance", {"s"},
+               [planet](double distance) { return planet.wFromDistance(distance); }, out, s);
+         },
+         py::arg("s"), py::arg("out") = py::none(), R"doc(w_from_distance(self, /, s, out=None)
 --
 
 The coordinate W of a surface distance.
@@ -191,26 +256,32 @@ Parameters
 ----------
 s : float or array_like
     Distance from the pole along the surface, in metres; real numbers.
+out : numpy.ndarray, optional
+    Where to write the results: a writable float64 or float32 array of the
+    shape of s (or one s broadcasts to), of any strides; returned.
 
 Returns
 -------
 float or numpy.ndarray
     ``cos(s / two_r)``, in [-1, 1] (dimensionless), correctly rounded; a
-    float64 array of the shape of s for an array-like.
+    float64 array of the shape of s for an array-like (float32 for a
+    float32 s; out when given).
 
 Raises
 ------
 TypeError
     When s is not a real number or an array-like of real numbers.
+ValueError
+    When out does not have the shape of s or one s broadcasts to.
 )doc")
       .def(
           "distance_from_w",
-          [](const PlanetScale& planet, const py::object& w) {
+          [](const PlanetScale& planet, const py::object& w, const py::object& out) {
             return elementwise(
                 "PlanetScale.distance_from_w", {"w"},
-                [planet](double value) { return planet.distanceFromW(value); }, w);
+                [planet](double value) { return planet.distanceFromW(value); }, out, w);
           },
-          py::arg("w"), R"doc(distance_from_w(self, /, w)
+          py::arg("w"), py::arg("out") = py::none(), R"doc(distance_from_w(self, /, w, out=None)
 --
 
 The surface distance from the pole at which the coordinate is W.
@@ -219,19 +290,26 @@ Parameters
 ----------
 w : float or array_like
     The coordinate W (dimensionless); clamped to [-1, 1] first.
+out : numpy.ndarray, optional
+    Where to write the results: a writable float64 or float32 array of the
+    shape of w (or one w broadcasts to), of any strides; returned.
 
 Returns
 -------
 float or numpy.ndarray
     ``two_r * acos(w)``, in metres, in [0, 2 pi r]; w > 1 and NaN give 0. A
-    float64 array of the shape of w for an array-like.
+    float64 array of the shape of w for an array-like (float32 for a
+    float32 w; out when given).
 
 Raises
 ------
 TypeError
     When w is not a real number or an array-like of real numbers.
+ValueError
+    When out does not have the shape of w or one w broadcasts to.
 )doc")
-      .def("trajectory_class", &trajectoryClass, py::arg("s"), R"doc(trajectory_class(self, /, s)
+      .def("trajectory_class", &trajectoryClass, py::arg("s"), py::arg("out") = py::none(),
+           R"doc(trajectory_class(self, /, s, out=None)
 --
 
 Which side of the equatorial band a distance lies on.
@@ -240,6 +318,9 @@ Parameters
 ----------
 s : float or array_like
     Distance from the pole along the surface, in metres; real numbers.
+out : numpy.ndarray, optional
+    Where to write the classes: a writable, C-contiguous uint8 array of the
+    shape of s; returned.
 
 Returns
 -------
@@ -257,6 +338,11 @@ TypeError
 )doc")
       .def("__eq__", &samePlanet, py::is_operator())
       .def("__repr__", &planetRepr);
+
+  // Defined after the class, so that pybind11's error messages name it as
+  // Python does, never by its C++ name.
+  module.def("planet_scale_etheria", &PlanetScale::etheria);
+  module.def("planet_scale_transit_angle", &PlanetScale::transitAngle);
 }
 
 }  // namespace quarn_python

@@ -13,6 +13,7 @@
 #include "bindings.hpp"
 #include "python_types.hpp"
 #include "quarn/kernel/pgl4.hpp"
+#include "real_args.hpp"
 
 namespace quarn_python {
 
@@ -53,13 +54,27 @@ std::uint32_t iterationLimit(py::handle object, const char* what) {
   return static_cast<std::uint32_t>(integerArgument(object, UINT32_MAX, what, PyExc_ValueError));
 }
 
-// m[row, col]: numpy's indexing of a (4, 4) array, negative indices
-// counting from the end.
-double subscript(const PGL4& m, const py::object& key) {
+py::array rowsArray(const PGL4& m);
+
+// Whether key is a pair of integers (anything with __index__).
+bool integerPair(const py::object& key) {
   if (!py::isinstance<py::tuple>(key) || py::len(key) != 2) {
-    throw py::type_error(
-        "PGL4 indices are (row, col) pairs of integers, as in m[1, 3]; numpy.asarray(m) gives "
-        "the (4, 4) array for slices");
+    return false;
+  }
+  for (const py::handle item : key) {
+    if (PyIndex_Check(item.ptr()) == 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// m[row, col]: numpy's indexing of a (4, 4) array, negative indices
+// counting from the end; any other key (a row m[1], a slice m[:, 3]) indexes
+// the new array numpy.asarray(m), with numpy's errors.
+py::object subscript(const PGL4& m, const py::object& key) {
+  if (!integerPair(key)) {
+    return rowsArray(m)[key];
   }
   const auto tuple = py::reinterpret_borrow<py::tuple>(key);
   std::array<std::size_t, 2> index{};
@@ -85,7 +100,7 @@ double subscript(const PGL4& m, const py::object& key) {
     }
     index[k] = static_cast<std::size_t>(value);
   }
-  return m.get(index[0], index[1]);
+  return py::float_(m.get(index[0], index[1]));
 }
 
 // Whether rows is a 3x3 array-like: a rotation (or any linear map) that
@@ -157,21 +172,6 @@ py::array rowsArray(const PGL4& m) {
 }  // namespace
 
 void bindTransforms(py::module_& module) {
-  module.def("pgl4_identity", &PGL4::identity);
-  module.def(
-      "pgl4_from_data",
-      [](const py::object& values) {
-        std::array<double, 16> data{};
-        readFixed(values, {16}, data.data(), "PGL4.from_data: values");
-        return PGL4::init(data);
-      },
-      py::arg("values"));
-  module.def(
-      "pgl4_from_rows",
-      [](const py::object& rows) { return fromRows(rows, "PGL4.from_rows: rows", false); },
-      py::arg("rows"));
-  module.def("pgl4_mul", &PGL4::mul, py::arg("a"), py::arg("b"));
-
   py::class_<PGL4> cls(module, "PGL4", R"doc(A projective transform of RP^3: a 4x4 float64 matrix.
 
 The matrix acts on HomVec4 points as column vectors; any non-zero multiple
@@ -199,13 +199,22 @@ Notes
 -----
 ``a @ b`` is the product a*b, which applies b first; ``m @ p`` applies m to
 a HomVec4 p. ``numpy.asarray(m)`` is the (4, 4) array, ``m[row, col]`` an
-element. numpy's own arithmetic on a PGL4 (``m @ array``) raises TypeError,
+element, and every other key indexes that array (``m[1]`` is row 1,
+``m[:, 3]`` column 3); ``len(m) == 4`` and iterating gives the rows. numpy's own arithmetic on a PGL4 (``m @ array``) raises TypeError,
 since its bits would not be quarn's: ``quarn.apply`` transforms point
 clouds. Values pickle with every protocol and copy with every bit kept.
 )doc");
   cls.attr("__module__") = "quarn";
-  cls.def(py::init([](const py::object& rows) { return fromRows(rows, "PGL4: rows", true); }),
-          py::arg("rows"),
+  // rows defaults to None only so that PGL4() says what it takes.
+  cls.def(py::init([](const py::object& rows) {
+            if (rows.is_none()) {
+              throw py::type_error(
+                  "PGL4 takes rows, a (4, 4) or (3, 3) array-like; PGL4.identity() is the "
+                  "identity");
+            }
+            return fromRows(rows, "PGL4: rows", true);
+          }),
+          py::arg("rows") = py::none(),
           "__init__(self, /, rows)\n--\n\nInitialise from a (4, 4) array-like; see PGL4.")
       // m @ array raises TypeError rather than letting numpy multiply by
       // np.asarray(m) with other bits; quarn.apply transforms point clouds.
@@ -253,8 +262,9 @@ IndexError
 )doc")
       .def(
           "set",
-          [](PGL4& m, const py::object& row, const py::object& col, double val) {
-            m.set(matrixIndex(row, "PGL4.set: row"), matrixIndex(col, "PGL4.set: col"), val);
+          [](PGL4& m, const py::object& row, const py::object& col, const py::object& val) {
+            m.set(matrixIndex(row, "PGL4.set: row"), matrixIndex(col, "PGL4.set: col"),
+                  realScalar(val, "PGL4.set", "val"));
           },
           py::arg("row"), py::arg("col"), py::arg("val"), R"doc(set(self, /, row, col, val)
 --
@@ -274,7 +284,15 @@ IndexError
     When an index lies outside 0..3.
 )doc")
       .def("__getitem__", &subscript, py::arg("key"))
-      .def("apply", &PGL4::apply, py::arg("p"), R"doc(apply(self, /, p)
+      // Four rows, as numpy.asarray(m): len(m) == 4, r0, r1, r2, r3 = m.
+      .def("__len__", [](const PGL4& /*m*/) { return 4; })
+      .def("__iter__", [](const PGL4& m) { return py::iter(rowsArray(m)); })
+      .def(
+          "apply",
+          [](const PGL4& m, const py::object& p) {
+            return m.apply(pointArgument(p, "PGL4.apply: p"));
+          },
+          py::arg("p"), R"doc(apply(self, /, p)
 --
 
 The image of a point: the matrix times p as a column vector.
@@ -359,7 +377,8 @@ PGL4
 )doc")
       .def(
           "inverse",
-          [](const PGL4& m, double delta, const py::object& max_iter) {
+          [](const PGL4& m, const py::object& delta_arg, const py::object& max_iter) {
+            const double delta = realScalar(delta_arg, "PGL4.inverse", "delta");
             const std::uint32_t limit = iterationLimit(max_iter, "PGL4.inverse: max_iter");
             const py::gil_scoped_release release;
             return m.inverse(delta, limit);
@@ -402,7 +421,8 @@ PGL4.inverse_report, PGL4.closed_form_inverse, PGL4.adjugate
 )doc")
       .def(
           "inverse_report",
-          [](const PGL4& m, double delta, const py::object& max_iter) {
+          [](const PGL4& m, const py::object& delta_arg, const py::object& max_iter) {
+            const double delta = realScalar(delta_arg, "PGL4.inverse_report", "delta");
             const std::uint32_t limit = iterationLimit(max_iter, "PGL4.inverse_report: max_iter");
             quarn_kernel::InverseReport report{};
             {
@@ -451,6 +471,28 @@ ValueError
           },
           py::arg("dtype") = py::none(), py::arg("copy") = py::none())
       .def("__repr__", &rowsRepr);
+
+  // Defined after the class, so that pybind11's error messages name it as
+  // Python does, never by its C++ name.
+  module.def("pgl4_identity", &PGL4::identity);
+  module.def(
+      "pgl4_from_data",
+      [](const py::object& values) {
+        std::array<double, 16> data{};
+        readFixed(values, {16}, data.data(), "PGL4.from_data: values");
+        return PGL4::init(data);
+      },
+      py::arg("values"));
+  module.def(
+      "pgl4_from_rows",
+      [](const py::object& rows) { return fromRows(rows, "PGL4.from_rows: rows", false); },
+      py::arg("rows"));
+  module.def(
+      "pgl4_mul",
+      [](const py::object& a, const py::object& b) {
+        return PGL4::mul(transformArgument(a, "PGL4.mul: a"), transformArgument(b, "PGL4.mul: b"));
+      },
+      py::arg("a"), py::arg("b"));
 }
 
 }  // namespace quarn_python

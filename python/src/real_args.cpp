@@ -68,6 +68,13 @@ py::array_t<double> realArray(py::handle object, const char* op, const char* nam
     return py::array_t<double>(std::vector<py::ssize_t>{}, &value);
   }
   const py::array array = numpy.attr("asarray")(object);
+  if (array.dtype().kind() == 'f' && array.dtype().itemsize() > 8) {
+    notReal(op, name,
+            (array.ndim() > 0 ? std::string("an array of dtype longdouble")
+                              : std::string("numpy.longdouble")) +
+                "; quarn computes in float64 and never rounds a long double silently: "
+                "round it first with float() or .astype(numpy.float64)");
+  }
   if (!safelyReal(array.dtype())) {
     notReal(op, name,
             array.ndim() > 0 ? "an array of dtype " + py::str(array.dtype()).cast<std::string>()

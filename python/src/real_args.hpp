@@ -1,7 +1,8 @@
 // Arguments of the functions of real numbers (w_from_distance, s_from_w,
-// cordic_inv_sqrt, the planet model's mappings, the field functions): a
-// number or an array-like of numbers, taken element by element with
-// numpy's broadcasting, like a numpy ufunc with one float64 loop.
+// cordic_inv_sqrt, the planet model's mappings, the field functions, the
+// builders, the scalar parameters of methods): a number or an array-like of
+// numbers, as a numpy ufunc with one float64 loop takes them
+// (elementwise.hpp applies the functions element by element).
 //
 // What a ufunc with only a float64 loop accepts is accepted: Python's int,
 // float and bool, numpy's integer, boolean and floating scalars and arrays
@@ -9,14 +10,13 @@
 // (fractions.Fraction, decimal.Decimal) as its float(). Everything else,
 // None, strings and bytes, complex numbers, long doubles, object arrays,
 // raises TypeError naming the argument; no value is silently made of it.
+// numpy.longdouble is refused everywhere, as a value that float64 would
+// round: the caller rounds it (float(x), x.astype(numpy.float64), to
+// nearest) where that is meant.
 #pragma once
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
-
-#include <array>
-#include <cstddef>
-#include <utility>
 
 namespace quarn_python {
 
@@ -32,35 +32,18 @@ namespace py = pybind11;
 // than () raises TypeError.
 [[nodiscard]] double realScalar(py::handle object, const char* op, const char* name);
 
-namespace detail {
-
-template <typename>
-using Real = double;
-
-template <typename F, typename... Args, std::size_t... I>
-py::object elementwiseArrays(const char* op, const std::array<const char*, sizeof...(Args)>& names,
-                             F f, std::index_sequence<I...> /*indices*/, const Args&... args) {
-  // py::vectorize runs f with the GIL held; these functions are short next
-  // to the conversions around them.
-  auto vectorized = py::vectorize([f](Real<Args>... v) { return f(v...); });
-  return vectorized(py::array_t<double, py::array::forcecast>(realArray(args, op, names[I]))...);
-}
-
-}  // namespace detail
-
-// f applied element by element. Plain Python numbers take a short path to a
-// float; otherwise the arguments are broadcast as numpy does and the result
-// is a float64 array (a float when every argument is a scalar). `op` names
-// the function ("quarn.w_from_distance"), `names` its arguments.
-template <typename F, typename... Args>
-py::object elementwise(const char* op, const std::array<const char*, sizeof...(Args)>& names, F f,
-                       const Args&... args) {
-  std::array<double, sizeof...(Args)> values{};
-  std::size_t k = 0;
-  if ((plainReal(args, values[k++]) && ...)) {
-    return std::apply([&](auto... v) { return py::float_(f(v...)); }, values);
-  }
-  return detail::elementwiseArrays(op, names, f, std::index_sequence_for<Args...>{}, args...);
+// A read-write float attribute `name` of `cls` whose setter takes what
+// realScalar takes (TypeError "HomVec4: x must be a real number ..."
+// otherwise); `owner` names the class in errors.
+template <typename Class>
+void realProperty(py::class_<Class>& cls, const char* owner, const char* name,
+                  double Class::*member, const char* doc) {
+  cls.def_property(
+      name, [member](const Class& self) { return self.*member; },
+      [member, owner, name](Class& self, const py::object& value) {
+        self.*member = realScalar(value, owner, name);
+      },
+      doc);
 }
 
 }  // namespace quarn_python

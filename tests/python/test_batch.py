@@ -173,3 +173,68 @@ def test_the_gil_is_released_while_a_batch_operation_runs(matrix):
     assert another_thread_runs_during(
         lambda: quarn.apply(matrix, points, out=out)
     ), "no Python thread ran while quarn.apply was running"
+
+
+# Each batch operation as a function of one cloud (and out).
+FLOAT32_CALLS = {
+    "apply": lambda x, **kw: quarn.apply(quarn.rotate_axis([1.0, 2.0, 3.0], 0.7), x, **kw),
+    "apply_cartesian": lambda x, **kw: quarn.apply_cartesian(quarn.perspective(1.0, 1.5, 0.1, 9.0),
+                                                             x, **kw),
+    "normalize": lambda x, **kw: quarn.normalize(x, **kw),
+    "cartesian3": lambda x, **kw: quarn.cartesian3(x, **kw),
+    "fs_distance_batch": lambda x, **kw: quarn.fs_distance_batch(x, [0.5, -1.0, 2.0, 1.0], **kw),
+    "order_chaos_angle": lambda x, **kw: quarn.order_chaos_angle(x, **kw),
+}
+
+
+@pytest.mark.parametrize("op", FLOAT32_CALLS)
+@pytest.mark.parametrize("columns", [4, 3])
+def test_float32_clouds_give_float32_rounded_once(op, columns, rng):
+    call = FLOAT32_CALLS[op]
+    with np.errstate(over="ignore"):  # the huge special values become inf
+        x32 = special_points(rng, 3000)[:, :columns].astype(np.float32)
+    exact = call(x32.astype(np.float64))
+    result = call(x32)
+    assert result.dtype == np.float32 and result.shape == exact.shape
+    with np.errstate(over="ignore", invalid="ignore"):
+        rounded = exact.astype(np.float32)
+    assert result.tobytes() == rounded.tobytes(), op
+    # out decides the dtype: float64 keeps every bit, float32 rounds once.
+    out64 = np.empty(exact.shape)
+    assert call(x32, out=out64) is out64
+    assert_same_bits(out64, exact, op)
+    out32 = np.empty(exact.shape, np.float32)
+    call(x32.astype(np.float64), out=out32)
+    assert out32.tobytes() == rounded.tobytes(), op
+    if op in ("apply", "normalize") and columns == 4:
+        call(x32, out=x32)  # in place, block by block
+        assert x32.tobytes() == rounded.tobytes(), op
+
+
+def test_apply_cartesian_is_cartesian3_of_apply(rng):
+    m = quarn.perspective(1.0, 1.5, 0.1, 9.0) @ quarn.translate(0.5, -2.0, 3.0)
+    for points in (special_points(rng, 5000), special_points(rng, 5000)[:, :3],
+                   np.asfortranarray(rng.normal(size=(70000, 3)))):
+        assert_same_bits(quarn.apply_cartesian(m, points),
+                         quarn.cartesian3(quarn.apply(m, points)), "apply_cartesian")
+    assert quarn.apply_cartesian(m, np.zeros((0, 3))).shape == (0, 3)
+    with pytest.raises(TypeError, match="quarn.apply_cartesian: m must be a quarn.PGL4"):
+        quarn.apply_cartesian(np.eye(4), np.zeros((2, 3)))
+    x = np.zeros((4, 3))
+    with pytest.raises(ValueError, match="out shares memory with points"):
+        quarn.apply_cartesian(m, x, out=x)
+    # A stack applied to float32 points gives float32 too.
+    points = rng.normal(size=(5, 4)).astype(np.float32)
+    stack = quarn.rotate_z(np.linspace(0.0, 1.0, 5))
+    exact = quarn.apply(stack, points.astype(np.float64))
+    assert quarn.apply(stack, points).tobytes() == exact.astype(np.float32).tobytes()
+
+
+def test_the_gil_is_released_by_the_other_cloud_functions():
+    points = np.random.default_rng(4).normal(size=(1 << 21, 4))
+    points32 = points.astype(np.float32)
+    m = quarn.rotate_z(0.5)
+    for name, call in [("order_chaos_angle", lambda: quarn.order_chaos_angle(points)),
+                       ("apply_cartesian", lambda: quarn.apply_cartesian(m, points)),
+                       ("apply float32", lambda: quarn.apply(m, points32))]:
+        assert another_thread_runs_during(call), f"{name} kept the GIL"

@@ -99,8 +99,8 @@ def test_bad_input_is_refused_when_the_graph_is_built(cloud):
     x = da.from_array(points, chunks=(64, 4))
     with pytest.raises(TypeError, match="quarn.dask.apply: m must be a quarn.PGL4"):
         quarn.dask.apply(np.eye(4), x)
-    with pytest.raises(TypeError, match="x must have dtype float64"):
-        quarn.dask.normalize(x.astype(np.float32))
+    with pytest.raises(TypeError, match="x must have dtype float64 or float32.*not float16"):
+        quarn.dask.normalize(x.astype(np.float16))
     shape = rf"x must have shape \(N, 4\), or \(N, 3\).*\({len(points)}, 2\)"
     with pytest.raises(ValueError, match=shape):
         quarn.dask.cartesian3(x[:, :2])
@@ -110,6 +110,47 @@ def test_bad_input_is_refused_when_the_graph_is_built(cloud):
         quarn.dask.fs_distance(x, x[:10])
     # numpy arrays are taken as one chunk.
     assert_same_bits(quarn.dask.normalize(points).compute(), quarn.normalize(points))
+
+
+def test_one_point_broadcasts_and_rows_are_aligned_when_the_graph_is_built(cloud):
+    points, m, _ = cloud
+    x = da.from_array(points, chunks=(64, 4))
+    # One point, as the in-memory function takes it: a HomVec4, 4 or 3
+    # numbers, or a cloud of one row (numpy or dask), on either side.
+    for one in (quarn.HomVec4(points[5]), points[5], points[5, :3], points[5:6],
+                da.from_array(points[5:6])):
+        expected = quarn.fs_distance_batch(points, np.asarray(one))
+        assert_same_bits(quarn.dask.fs_distance(x, one).compute(), expected)
+        assert_same_bits(quarn.dask.fs_distance(one, x).compute(), expected)
+    # Rows of unknown length chunked otherwise: refused now, with the way out.
+    kept = x[x[:, 3] > 0]
+    other = da.from_array(points, chunks=(50, 4))
+    other = other[other[:, 3] > 0]
+    with pytest.raises(ValueError, match=r"unknown length.*call compute_chunk_sizes\(\)"):
+        quarn.dask.fs_distance(kept, other)
+    with pytest.raises(ValueError, match=r"call compute_chunk_sizes\(\)"):
+        quarn.dask.fs_distance(kept, x)
+    # The same array, or sizes computed, go through.
+    mask = points[:, 3] > 0
+    assert_same_bits(quarn.dask.fs_distance(kept, kept).compute(),
+                     quarn.fs_distance_batch(points[mask], points[mask]))
+    assert_same_bits(quarn.dask.fs_distance(kept.compute_chunk_sizes(),
+                                            other.compute_chunk_sizes()).compute(),
+                     quarn.fs_distance_batch(points[mask], points[mask]))
+
+
+def test_float32_clouds_keep_their_dtype(cloud):
+    points, m, _ = cloud
+    with np.errstate(over="ignore"):  # the huge special values become inf
+        x32 = points.astype(np.float32)
+    x = da.from_array(x32, chunks=(64, 4))
+    for lazy, eager in [(quarn.dask.apply(m, x), quarn.apply(m, x32)),
+                        (quarn.dask.normalize(x), quarn.normalize(x32)),
+                        (quarn.dask.cartesian3(x), quarn.cartesian3(x32)),
+                        (quarn.dask.fs_distance(x, points[0]), quarn.fs_distance_batch(x32,
+                                                                                      points[0]))]:
+        assert lazy.dtype == np.float32
+        assert lazy.compute().tobytes() == eager.tobytes()
 
 
 def in_memory_calls(points, m):

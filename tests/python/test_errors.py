@@ -34,8 +34,10 @@ OUT_SHAPE = {"apply": (N, 4), "normalize": (N, 4), "cartesian3": (N, 3), "fs_dis
 
 BAD_POINTS = [
     ("a list", points().tolist(), TypeError, "must be a numpy.ndarray of float64"),
-    ("int64", np.arange(4 * N).reshape(N, 4), TypeError, "float64 (native byte order), not int64"),
-    ("float32", points().astype(np.float32), TypeError, "not float32"),
+    ("int64", np.arange(4 * N).reshape(N, 4), TypeError,
+     "float64 or float32 (native byte order), not int64"),
+    ("float16", points().astype(np.float16), TypeError, "not float16"),
+    ("big-endian float32", points().astype(">f4"), TypeError, "not >f4"),
     ("big-endian", points().astype(">f8"), TypeError, "not >f8"),
     ("complex", points().astype(complex), TypeError, "not complex128"),
     ("five values", np.ones(5), ValueError, "not (5,)"),
@@ -68,7 +70,7 @@ def bad_outs(op):
     wider = np.zeros(shape[:1] + (shape[1] + 1,)) if len(shape) == 2 else np.zeros(N + 1)
     return [
         ("a list", np.zeros(shape).tolist(), TypeError, "out must be None or a numpy.ndarray"),
-        ("float32", np.zeros(shape, dtype=np.float32), TypeError, "not float32"),
+        ("float16", np.zeros(shape, dtype=np.float16), TypeError, "not float16"),
         ("too few rows", np.zeros((N - 1,) + shape[1:]), ValueError, "out must have shape"),
         ("wider", wider, ValueError, "out must have shape"),
         ("read-only", read_only, ValueError, "out is read-only"),

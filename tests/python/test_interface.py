@@ -7,6 +7,9 @@ documentation on every public function."""
 import decimal
 import fractions
 import inspect
+import subprocess
+import sys
+from pathlib import Path
 
 import numpy as np
 import pytest
@@ -61,13 +64,26 @@ def test_what_is_not_a_real_number_raises_type_error(where):
 def test_numbers_of_other_types_count_as_their_float64(where):
     f = REAL_FUNCTIONS[where]
     for value, as_float in [(True, 1.0), (3, 3.0), (np.int64(-7), -7.0), (np.uint8(200), 200.0),
-                            (np.float32(0.5), 0.5), (fractions.Fraction(1, 4), 0.25),
+                            (fractions.Fraction(1, 4), 0.25),
                             (decimal.Decimal("2.5"), 2.5), (np.float64(-0.0), -0.0)]:
         assert_same_bits(np.asarray(f(value), dtype=np.float64), f(as_float), f"{where}({value!r})")
     if not where.startswith("HomVec4"):
         ints = np.arange(-3, 4, dtype=np.int16)
         assert_same_bits(np.asarray(f(ints), np.float64), [f(float(v)) for v in ints], where)
         assert np.shape(f([[1.0, 2.0]])) == (1, 2)
+
+
+@pytest.mark.parametrize("where", [w for w in REAL_FUNCTIONS if "trajectory" not in w])
+def test_a_float32_number_gives_its_float64_result_rounded_once(where):
+    # As numpy's ufuncs keep float32; the coordinate of a HomVec4 is a double.
+    f = REAL_FUNCTIONS[where]
+    result = f(np.float32(0.5))
+    expected = f(0.5)
+    if where.startswith("HomVec4"):
+        assert_same_bits(result, expected, where)
+    else:
+        assert isinstance(result, np.float32), where
+        assert np.float32(expected).tobytes() == result.tobytes(), where
 
 
 def test_errors_inside_the_bindings_keep_their_type():
@@ -110,9 +126,12 @@ def test_matrices_from_and_to_arrays():
     assert m[np.int64(1), True] == a[1, 1]
     assert np.asarray(m, dtype=np.float32).dtype == np.float32
     assert quarn.PGL4(np.eye(4)) == quarn.PGL4.identity()
-    for key, error in [((4, 0), IndexError), ((0, -5), IndexError), (0, TypeError),
-                       ((0, 1, 2), TypeError), ((0.5, 1), TypeError),
-                       ((slice(None), 0), TypeError)]:
+    # Keys other than a pair of integers index numpy.asarray(m), with
+    # numpy's results and errors.
+    assert_same_bits(m[0], a[0])
+    assert_same_bits(m[:, 0], a[:, 0])
+    for key, error in [((4, 0), IndexError), ((0, -5), IndexError), (4, IndexError),
+                       ((0, 1, 2), IndexError), ((0.5, 1), IndexError), ("0", IndexError)]:
         with pytest.raises(error):
             m[key]
     # A 3x3 block (scipy's Rotation.as_matrix()) is the upper-left block of
@@ -228,3 +247,15 @@ def test_public_functions_have_signatures_and_numpydoc_and_belong_to_quarn():
     assert str(inspect.signature(quarn.apply)) == "(m, points, out=None)"
     assert str(inspect.signature(quarn.PGL4.inverse)) == "(self, /, delta, max_iter)"
     assert str(inspect.signature(quarn.PGL4)) == "(rows)"
+
+
+def test_the_cloud_example_says_what_it_needs_without_dask():
+    # quarn works without Dask; the example runs on a Dask cluster and says so.
+    example = Path(__file__).resolve().parents[2] / "examples" / "python" / "transform_cloud.py"
+    code = ("import sys, runpy; sys.modules['dask'] = sys.modules['distributed'] = None; "
+            f"sys.argv = ['transform_cloud.py', '--help']; runpy.run_path({str(example)!r}, "
+            "run_name='__main__')")
+    done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                          check=False)
+    assert done.returncode == 1, done.stderr
+    assert "needs Dask and distributed" in done.stderr and "python3-dask" in done.stderr

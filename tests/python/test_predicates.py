@@ -335,8 +335,8 @@ def test_det_sign_is_the_exact_sign(rng, cases):
 BAD_CALLS = [
     (lambda: quarn.orient([[0, 0, 0, 1]] * 3, [0, 0, 1], [0, 1, 0], [1, 0, 0]), TypeError,
      "quarn.orient: a must be a numpy.ndarray of float64"),
-    (lambda: quarn.orient(np.zeros((3, 4), np.float32), [0, 0, 1], [0, 1, 0], [1, 0, 0]),
-     TypeError, "quarn.orient: a must have dtype float64"),
+    (lambda: quarn.orient(np.zeros((3, 4), np.float16), [0, 0, 1], [0, 1, 0], [1, 0, 0]),
+     TypeError, "quarn.orient: a must have dtype float64 or float32"),
     (lambda: quarn.orient(np.zeros((3, 5)), [0, 0, 1], [0, 1, 0], [1, 0, 0]), ValueError,
      r"quarn.orient: a must have shape \(N, 4\), or \(N, 3\)"),
     (lambda: quarn.orient([1, 2], [0, 0, 1], [0, 1, 0], [1, 0, 0]), TypeError,
@@ -350,8 +350,8 @@ BAD_CALLS = [
      "quarn.side: plane must have 4 coordinates"),
     (lambda: quarn.same_point(np.zeros((2, 4)), [1j, 0, 0, 0]), TypeError,
      "quarn.same_point: b must be real numbers"),
-    (lambda: quarn.det_sign(np.zeros((3, 4, 4), np.float32)), TypeError,
-     "quarn.det_sign: m must have dtype float64"),
+    (lambda: quarn.det_sign(np.zeros((3, 4, 4), np.float16)), TypeError,
+     "quarn.det_sign: m must have dtype float64 or float32"),
     (lambda: quarn.det_sign(np.zeros((3, 3, 4))), ValueError,
      r"quarn.det_sign: m must have shape \(4, 4\) or \(N, 4, 4\)"),
     (lambda: quarn.det_sign(np.eye(3)), ValueError, r"quarn.det_sign: m must have shape \(4, 4\)"),
@@ -371,3 +371,15 @@ def test_the_gil_is_released_while_a_predicate_runs():
     assert another_thread_runs_during(
         lambda: quarn.orient(*pts)
     ), "no Python thread ran while quarn.orient was running"
+
+
+def test_float32_clouds_and_matrices_give_the_signs_of_their_values():
+    # Widened exactly, so the answers are those of the float64 copies.
+    rng = np.random.default_rng(8)
+    a, b, c, d = (rng.integers(-3, 4, size=(500, 4)).astype(np.float32) for _ in range(4))
+    wide = [x.astype(np.float64) for x in (a, b, c, d)]
+    assert np.array_equal(quarn.orient(a, b, c, d), quarn.orient(*wide))
+    assert np.array_equal(quarn.side(a, b), quarn.side(wide[0], wide[1]))
+    m = rng.integers(-2, 3, size=(300, 4, 4)).astype(np.float32)
+    assert np.array_equal(quarn.det_sign(m), quarn.det_sign(m.astype(np.float64)))
+    assert (quarn.det_sign(m) == 0).any() and (quarn.det_sign(m) != 0).any()

@@ -5,6 +5,7 @@ neighbours of every threshold."""
 import copy
 import math
 import pickle
+import warnings
 
 import numpy as np
 import pytest
@@ -277,3 +278,30 @@ def test_matrix_views_are_consistent_and_read_only():
         hash(HomVec4(1, 2, 3, 4))  # mutable values are not hashable
     assert np.array_equal(np.asarray(HomVec4(1, 2, 3, 4)), [1, 2, 3, 4])
     assert point_values(HomVec4.from_cartesian(np.array([3, 4, 5]))) == [3.0, 4.0, 5.0, 1.0]
+
+
+def test_points_and_transforms_are_sequences_numpy_takes_in():
+    p, q = HomVec4(1.0, 2.0, 3.0, 4.0), HomVec4(5.0, 6.0, 7.0, -0.0)
+    x, y, z, w = p
+    assert (x, y, z, w) == (1.0, 2.0, 3.0, 4.0) and len(p) == 4 and list(q) == [5, 6, 7, 0]
+    assert [p[k] for k in (-4, -1, 3)] == [1.0, 4.0, 4.0] and p[np.int64(1)] == 2.0
+    assert np.array_equal(p[1:3], [2.0, 3.0])
+    for bad in (4, -5, 2**70):
+        with pytest.raises(IndexError, match="HomVec4 index out of range"):
+            p[bad]
+    with pytest.raises(TypeError, match="HomVec4 indices must be integers or slices, not float"):
+        p[1.0]
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")  # no FutureWarning about ragged nesting
+        cloud = np.array([p, q])
+    assert cloud.shape == (2, 4) and cloud.dtype == np.float64
+    assert cloud.tobytes() == np.array([list(p), list(q)]).tobytes()  # -0.0 kept
+    m = quarn.rotate_z(0.25)
+    rows = np.asarray(m)
+    assert len(m) == 4 and np.array_equal(m[1], rows[1]) and np.array_equal(m[:, 3], rows[:, 3])
+    assert m[-1, -1] == 1.0 and type(m[0, 0]) is float
+    r0, r1, r2, r3 = m
+    assert np.array_equal(np.array([r0, r1, r2, r3]), rows)
+    assert np.array([m, m]).shape == (2, 4, 4)
+    with pytest.raises(IndexError):
+        m[4]

@@ -24,3 +24,8 @@ quarn.from_euler("xyz", [0.1, 0.2, 0.3])  # error
 quarn.HomVec4.from_cartesian([1.0, 2.0, 3.0]).norm().real
 m.get(0, 0) + quarn.R_ETERIA_M
 quarn.orient(p, p, p)  # error
+m @ np.eye(4)  # error
+np.ones((2, 4)) @ m  # error
+quarn.apply(m, cloud).item().real + quarn.apply(m, cloud).mean()
+quarn.w_from_distance(cloud, 2.0).mean() + quarn.cordic_inv_sqrt(2.0).mean()  # error
+quarn.normalize(cloud, out=np.empty((8, 4), np.float32)).dtype
