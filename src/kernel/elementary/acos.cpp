@@ -18,8 +18,8 @@
 // below 2^-68.5 of s. For |x| <= 7/8 that is below 2^-67.2 absolute, tested
 // with 2^-66; for |x| > 7/8 below 2^-65.8 relative, tested with 2^-64.5.
 // Close to 1 (z < 2^-16, x > 0) asin(s) = s + s z (1/6 + 3z/40 + 5z^2/112)
-// instead: remainder below 2^-69, the tail (below 2^-18.6 of s) with 5
-// roundings, 2^-69.3, s_lo times the tail 2^-71.6; together 2^-67.9, tested
+// instead: remainder below 2^-68.92, the tail (below 2^-18.6 of s) with 5
+// roundings, 2^-69.3, s_lo times the tail 2^-71.6; together 2^-67.86, tested
 // with 2^-66.5. About one argument in 2^11 goes on to the second evaluation.
 //
 // Second evaluation, with G(z) = asin(sqrt z) / sqrt z, analytic for z < 1

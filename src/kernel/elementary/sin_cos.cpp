@@ -88,7 +88,8 @@ QUARN_CR_INLINE DoubleDouble kernel(DoubleDouble r, unsigned k, std::uint64_t ne
   const double b_lo = flipSign(entry[3 - 2 * odd], b_sign);
 
   // cos u - 1 = -u^2/2 + u^4/24 - u^6/720 (next term below 2^-82) and
-  // sin u - u = -u^3/6 + u^5/120 - u^7/5040 (next below 2^-85 of u), each
+  // sin u - u = -u^3/6 + u^5/120 - u^7/5040 (below 2^-73.3 of u with the
+  // coefficients rounded to doubles; the next term alone is below 2^-85), each
   // with the first-order part of u_lo: -u_hi u_lo and -u_hi^2/2 u_lo.
   // The largest small term, A (-u^2/2) (up to 2^-17.7 of A), is formed as
   // -u_hi^2/2 exactly scaled, its rounding restored where fused multiply-add
