@@ -34,7 +34,7 @@ cmake --build "$native" --target quarn-cloud-digest >/dev/null
 "$native/bin/quarn-cloud-digest" >"$web/native-digest.txt"
 cp "$root/js/test/browser/index.html" "$project/index.html"
 cp "$root/build/js/native-digest.txt" "$project/native-digest.txt"
-cp "$root/js/test/kernel-cases.mjs" "$project/kernel-cases.mjs"
+cp "$root/js/test/kernel-cases.mjs" "$root/js/test/split-mix64.mjs" "$project/"
 node "$root/js/test/browser/native-kernels.mjs" "$root/js/test/kernel-cases.mjs" \
   "$root/build/js/native-reference" >"$project/native-kernels.txt"
 

@@ -8,19 +8,7 @@
 // native library's results for the page to compare with. No node API here:
 // the page imports it too.
 
-// splitmix64, as the C++ tests' generator.
-class SplitMix64 {
-  constructor(seed) {
-    this.state = BigInt.asUintN(64, BigInt(seed));
-  }
-  next() {
-    this.state = BigInt.asUintN(64, this.state + 0x9e3779b97f4a7c15n);
-    let z = this.state;
-    z = BigInt.asUintN(64, (z ^ (z >> 30n)) * 0xbf58476d1ce4e5b9n);
-    z = BigInt.asUintN(64, (z ^ (z >> 27n)) * 0x94d049bb133111ebn);
-    return z ^ (z >> 31n);
-  }
-}
+import { SplitMix64 } from "./split-mix64.mjs";
 
 // Bit patterns: written into Float64Arrays as such, never through a number.
 const SPECIAL_BITS = [

@@ -2,6 +2,10 @@
 // that look at every bit (the sign of zero and NaN bits included).
 import assert from "node:assert/strict";
 
+import { SplitMix64 } from "./split-mix64.mjs";
+
+export { SplitMix64 };
+
 const view = new DataView(new ArrayBuffer(8));
 
 // The 16 hexadecimal digits of a number's bit pattern as a double.
@@ -59,24 +63,6 @@ export function assertMatrix(actual, expected, what = "matrix") {
   assertSameBits(Array.from(actual.data), Array.from(expected.data), what);
 }
 
-// splitmix64 in BigInt arithmetic: the same stream as the C++ tests' and
-// digest's generator, for inputs that are the same on every run.
-export class SplitMix64 {
-  constructor(seed) {
-    this.state = BigInt.asUintN(64, BigInt(seed));
-  }
-  next() {
-    this.state = BigInt.asUintN(64, this.state + 0x9e3779b97f4a7c15n);
-    let z = this.state;
-    z = BigInt.asUintN(64, (z ^ (z >> 30n)) * 0xbf58476d1ce4e5b9n);
-    z = BigInt.asUintN(64, (z ^ (z >> 27n)) * 0x94d049bb133111ebn);
-    return z ^ (z >> 31n);
-  }
-  // A double in [0, 1) with 53 random bits.
-  unit() {
-    return Number(this.next() >> 11n) * 2 ** -53;
-  }
-}
 
 // Numbers that meet every threshold and special case of the kernel: zeros of
 // both signs, infinities, NaNs of both signs with and without a payload and a
