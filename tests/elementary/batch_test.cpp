@@ -20,6 +20,7 @@
 #include "argument_regions.hpp"
 #include "directions.hpp"
 #include "mpfr_oracle.hpp"
+#include "support/batch_paths.hpp"
 #include "support/death_tests.hpp"
 
 namespace {
@@ -38,17 +39,6 @@ double fromBits(std::uint64_t b) {
   double v = 0.0;
   std::memcpy(&v, &b, sizeof v);
   return v;
-}
-
-std::vector<BatchPath> supportedPaths() {
-  std::vector<BatchPath> paths;
-  for (const BatchPath p :
-       {BatchPath::portable, BatchPath::sse2, BatchPath::avx2, BatchPath::avx512}) {
-    if (quarn_kernel::detail::batchPathSupported(p)) {
-      paths.push_back(p);
-    }
-  }
-  return paths;
 }
 
 // Special values and the edges of the lanes' ranges, for every function.
@@ -139,7 +129,7 @@ TEST(ElementaryBatch, UnaryFunctionsMatchTheScalarOnesOnEveryPathInEveryDirectio
   for (const UnaryCase& c : unary_cases) {
     const std::vector<double> x = argumentsOf(c.f, 3000);
     for (const quarn_test::RoundingDirection& d : quarn_test::rounding_directions) {
-      for (const BatchPath path : supportedPaths()) {
+      for (const BatchPath path : quarn_test::supportedBatchPaths()) {
         const std::string what = std::string(quarn_test::nameOf(c.f)) + " " +
                                  quarn_kernel::detail::batchPathName(path) + " " +
                                  std::string(d.name);
@@ -167,7 +157,7 @@ TEST(ElementaryBatch, SincosMatchesSinAndCosOnEveryPathInEveryDirection) {
   const std::vector<double> more = argumentsOf(Elementary::cos, 1000);
   x.insert(x.end(), more.begin(), more.end());
   for (const quarn_test::RoundingDirection& d : quarn_test::rounding_directions) {
-    for (const BatchPath path : supportedPaths()) {
+    for (const BatchPath path : quarn_test::supportedBatchPaths()) {
       const std::string what = std::string("sincos ") + quarn_kernel::detail::batchPathName(path) +
                                " " + std::string(d.name);
       std::vector<double> s(x.size());
@@ -201,7 +191,7 @@ TEST(ElementaryBatch, Atan2MatchesTheScalarOneInEveryDirection) {
   std::vector<double> x;
   const std::vector<double> y = argumentsOf(Elementary::atan2, 3000, &x);
   for (const quarn_test::RoundingDirection& d : quarn_test::rounding_directions) {
-    for (const BatchPath path : supportedPaths()) {
+    for (const BatchPath path : quarn_test::supportedBatchPaths()) {
       std::vector<double> out(y.size());
       std::vector<double> expected(y.size());
       quarn_test::withRounding(d.mode, [&] {
