@@ -933,7 +933,8 @@ def normalize(points, out=None):
     Parameters
     ----------
     points : numpy.ndarray
-        The cloud: shape (N, 4) or (N, 3) (w = 1), dtype float64.
+        The cloud: shape (N, 4) or (N, 3) (w = 1), dtype float64 or
+        float32.
     out : numpy.ndarray, optional
         Where to write the result: C-contiguous, writable, float64 (16-byte
         aligned) or float32, shape (N, 4). It may be points itself (in
@@ -943,8 +944,10 @@ def normalize(points, out=None):
     Returns
     -------
     numpy.ndarray
-        Shape (N, 4), dtype float64: row i is ``HomVec4(points[i]).normalize()``,
-        (0, 0, 0, 1) for a norm below 1e-15. ``out`` when given.
+        Shape (N, 4): row i is ``HomVec4(points[i]).normalize()``,
+        (0, 0, 0, 1) for a norm below 1e-15. float64, or float32 for
+        float32 points (computed in double, rounded once). ``out`` when
+        given.
 
     Raises
     ------
@@ -963,7 +966,8 @@ def cartesian3(points, out=None):
     Parameters
     ----------
     points : numpy.ndarray
-        The cloud: shape (N, 4) or (N, 3) (w = 1), dtype float64.
+        The cloud: shape (N, 4) or (N, 3) (w = 1), dtype float64 or
+        float32.
     out : numpy.ndarray, optional
         Where to write the result: C-contiguous, writable, float64 or
         float32, shape (N, 3), sharing no memory with points.
@@ -971,7 +975,8 @@ def cartesian3(points, out=None):
     Returns
     -------
     numpy.ndarray
-        Shape (N, 3), dtype float64: row i is ``(x/w, y/w, z/w)``, or for a
+        Shape (N, 3), float64, or float32 for float32 points (computed in
+        double, rounded once): row i is ``(x/w, y/w, z/w)``, or for a
         point at infinity (``|w| < W_EPS``) its direction ``(x, y, z) /
         norm`` (zeros when the norm is below 1e-15). ``out`` when given.
 
@@ -992,10 +997,11 @@ def fs_distance_batch(a, b, out=None):
     Parameters
     ----------
     a, b : numpy.ndarray or HomVec4 or array_like
-        Clouds of shape (N, 4) or (N, 3) (w = 1), dtype float64, with the
-        same number of rows; or either one a single point (a HomVec4, an
-        array-like of 4 or 3 real numbers, or a cloud of one row), which is
-        measured against every row of the other, as numpy broadcasts.
+        Clouds of shape (N, 4) or (N, 3) (w = 1), dtype float64 or
+        float32, with the same number of rows; or either one a single
+        point (a HomVec4, an array-like of 4 or 3 real numbers, or a cloud
+        of one row), which is measured against every row of the other, as
+        numpy broadcasts.
     out : numpy.ndarray, optional
         Where to write the result: C-contiguous, writable, float64 or
         float32, shape (N,), sharing no memory with a or b.
@@ -1003,8 +1009,9 @@ def fs_distance_batch(a, b, out=None):
     Returns
     -------
     numpy.ndarray
-        Shape (N,), dtype float64: ``fs_distance(a[i], b[i])`` in radians, in
-        [0, pi/2]. ``out`` when given.
+        Shape (N,): ``fs_distance(a[i], b[i])`` in radians, in [0, pi/2];
+        float64, or float32 when both clouds are float32 (rounded once).
+        ``out`` when given.
 
     Raises
     ------
