@@ -41,19 +41,23 @@ void defUnary(py::module_& module, const char* name, const char* op) {
       py::arg("x"), py::arg("out") = py::none());
 }
 
-// The scalar function once per element in a C++ loop, the baseline the
-// timing script sets beside the batch forms.
-double scalarNamed(const std::string& name, double x) {
+// The scalar function named, for the loop that calls it once per element:
+// the baseline the timing script sets beside the batch forms.
+using ScalarFunction = double (*)(double) noexcept;
+ScalarFunction scalarNamed(const std::string& name) {
   if (name == "cos") {
-    return cr::cos(x);
+    return cr::cos;
   }
   if (name == "sin") {
-    return cr::sin(x);
+    return cr::sin;
   }
   if (name == "acos") {
-    return cr::acos(x);
+    return cr::acos;
   }
-  return cr::invFourthRoot(x);
+  if (name == "inv_fourth_root") {
+    return cr::invFourthRoot;
+  }
+  throw py::value_error("quarn._quarn._cr_scalar_loop: no function " + name);
 }
 
 }  // namespace
@@ -101,9 +105,9 @@ void bindElementary(py::module_& module) {
   module.def(
       "_cr_scalar_loop",
       [](const std::string& name, const py::object& x, const py::object& out) {
+        const ScalarFunction f = scalarNamed(name);
         return elementwise(
-            "quarn._quarn._cr_scalar_loop", {"x"},
-            [&name](double v) { return scalarNamed(name, v); }, out, x);
+            "quarn._quarn._cr_scalar_loop", {"x"}, [f](double v) { return f(v); }, out, x);
       },
       py::arg("name"), py::arg("x"), py::arg("out"));
   module.def(
