@@ -29,8 +29,8 @@
 #include <cstddef>
 #include <cstring>
 #include <optional>
-#include <string>
 #include <span>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -152,7 +152,6 @@ void runPlan(const ElementwisePlan& plan, F& f) {
     }
   }
 }
-
 
 // Elements per call of a batch function when the operands are gathered
 // into buffers (float32, strided or broadcast operands).
