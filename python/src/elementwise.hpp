@@ -25,6 +25,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -190,7 +191,18 @@ void runBatched(const ElementwisePlan& inputs, const std::array<const Elementwis
   // element stays right.
   std::array<std::array<double, elementwise_block>, N> in_buffer{};
   std::array<std::array<double, elementwise_block>, M> out_buffer{};
-  std::array<std::array<char*, elementwise_block>, M> where{};
+  // Where each segment of the buffered elements goes: a run of `count`
+  // results of one row, from `first` on with the row's step per result.
+  struct Segment {
+    std::array<char*, M> first;
+    std::size_t count;
+  };
+  std::array<Segment, elementwise_block> segments{};
+  std::size_t segment_count = 0;
+  std::array<py::ssize_t, M> out_step{};
+  for (std::size_t m = 0; m < M; ++m) {
+    out_step[m] = inputs.shape.empty() ? 0 : outputs[m]->out_strides.back();
+  }
   std::size_t fill = 0;
   const auto flush = [&] {
     std::array<std::span<const double>, N> in{};
@@ -203,10 +215,24 @@ void runBatched(const ElementwisePlan& inputs, const std::array<const Elementwis
     }
     batch(in, out);
     for (std::size_t m = 0; m < M; ++m) {
-      for (std::size_t i = 0; i < fill; ++i) {
-        storeReal(where[m][i], outputs[m]->out_single, out_buffer[m][i]);
+      const double* value = out_buffer[m].data();
+      const bool single = outputs[m]->out_single;
+      for (std::size_t g = 0; g < segment_count; ++g) {
+        char* to = segments[g].first[m];
+        const std::size_t count = segments[g].count;
+        if (single) {
+          for (std::size_t i = 0; i < count; ++i) {
+            storeReal(to + static_cast<py::ssize_t>(i) * out_step[m], true, value[i]);
+          }
+        } else {
+          for (std::size_t i = 0; i < count; ++i) {
+            storeReal(to + static_cast<py::ssize_t>(i) * out_step[m], false, value[i]);
+          }
+        }
+        value += count;
       }
     }
+    segment_count = 0;
     fill = 0;
   };
   const std::size_t nd = inputs.shape.size();
@@ -227,22 +253,38 @@ void runBatched(const ElementwisePlan& inputs, const std::array<const Elementwis
       step[k] = nd == 0 ? 0 : inputs.in_strides[k][nd - 1];
     }
     std::array<char*, M> out{};
-    std::array<py::ssize_t, M> out_step{};
     for (std::size_t m = 0; m < M; ++m) {
       out[m] = outputs[m]->out;
       for (std::size_t d = 0; d + 1 < nd; ++d) {
         out[m] += index[d] * outputs[m]->out_strides[d];
       }
-      out_step[m] = nd == 0 ? 0 : outputs[m]->out_strides[nd - 1];
     }
-    for (py::ssize_t j = 0; j < inner; ++j) {
+    // The row in segments that fill the buffers, each operand's loop
+    // specialised on its dtype.
+    for (py::ssize_t j = 0; j < inner;) {
+      const auto count = static_cast<py::ssize_t>(
+          std::min<std::size_t>(elementwise_block - fill, static_cast<std::size_t>(inner - j)));
       for (std::size_t k = 0; k < N; ++k) {
-        in_buffer[k][fill] = loadReal(in[k] + j * step[k], inputs.in_single[k]);
+        double* buffer = in_buffer[k].data() + fill;
+        const char* from = in[k] + j * step[k];
+        if (inputs.in_single[k]) {
+          for (py::ssize_t i = 0; i < count; ++i) {
+            buffer[i] = loadReal(from + i * step[k], true);
+          }
+        } else {
+          for (py::ssize_t i = 0; i < count; ++i) {
+            buffer[i] = loadReal(from + i * step[k], false);
+          }
+        }
       }
+      Segment& segment = segments[segment_count++];
       for (std::size_t m = 0; m < M; ++m) {
-        where[m][fill] = out[m] + j * out_step[m];
+        segment.first[m] = out[m] + j * out_step[m];
       }
-      if (++fill == elementwise_block) {
+      segment.count = static_cast<std::size_t>(count);
+      fill += static_cast<std::size_t>(count);
+      j += count;
+      if (fill == elementwise_block) {
         flush();
       }
     }
