@@ -55,6 +55,9 @@ def main():
     x = rng.uniform(0.0, 1.0, args.count)
     y = rng.uniform(0.5, 1.0, args.count)
     out = np.empty(args.count)
+    out2 = np.empty(args.count)
+    x32 = x.astype(np.float32)
+    x32_out = np.empty_like(x32)
     planet = quarn.PlanetScale.etheria()
     rows = args.count // 4
     cloud = x.reshape(rows, 4)
@@ -71,6 +74,12 @@ def main():
         "PlanetScale.distance_from_w": lambda: planet.distance_from_w(x, out=out),
         "quarn.order_chaos_angle": lambda: quarn.order_chaos_angle(cloud, out=out[:rows]),
         "quarn.apply float32": lambda: quarn.apply(m, cloud32, out=cloud32_out),
+        "quarn.cos": lambda: quarn.cos(x, out=out),
+        "quarn.sincos": lambda: quarn.sincos(x, out=(out, out2)),
+        "quarn.acos": lambda: quarn.acos(x, out=out),
+        "quarn.atan2": lambda: quarn.atan2(x, y, out=out),
+        "quarn.inv_fourth_root": lambda: quarn.inv_fourth_root(y, out=out),
+        "quarn.cos float32": lambda: quarn.cos(x32, out=x32_out),
         "numpy.cos": lambda: np.cos(x, out=out),
     }
     # The GIL changes hands within 0.1 ms, as in the tests' helper, so that

@@ -177,6 +177,41 @@ ElementwisePlan planElementwise(const char* op, std::vector<RealOperand>& operan
   return plan;
 }
 
+namespace detail {
+
+namespace {
+
+bool cContiguousDoubles(const std::vector<py::ssize_t>& shape,
+                        const std::vector<py::ssize_t>& strides) {
+  py::ssize_t expected = sizeof(double);
+  for (std::size_t d = shape.size(); d-- > 0;) {
+    if (shape[d] != 1 && strides[d] != expected) {
+      return false;
+    }
+    expected *= shape[d];
+  }
+  return true;
+}
+
+}  // namespace
+
+bool contiguousDoubles(const ElementwisePlan& inputs,
+                       const std::vector<const ElementwisePlan*>& outputs) {
+  for (std::size_t k = 0; k < inputs.in.size(); ++k) {
+    if (inputs.in_single[k] || !cContiguousDoubles(inputs.shape, inputs.in_strides[k])) {
+      return false;
+    }
+  }
+  for (const ElementwisePlan* plan : outputs) {
+    if (plan->out_single || !cContiguousDoubles(plan->shape, plan->out_strides)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace detail
+
 py::object finishElementwise(ElementwisePlan& plan) {
   if (!plan.to_scalar) {
     return plan.result;

@@ -16,20 +16,27 @@
 // and strings raise TypeError.
 //
 // To add a function: elementwise(op, {"x", "y"}, f, out, x, y) with f taking
-// as many doubles as there are arguments and returning a double.
+// as many doubles as there are arguments and returning a double. A function
+// with a batch form over spans (the correctly rounded functions, whose vector
+// lanes want many elements per call) takes elementwiseBatch instead, and one
+// with several results elementwiseBatched.
 #pragma once
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
 #include <optional>
+#include <span>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "array_args.hpp"
 #include "real_args.hpp"
 
 namespace quarn_python {
@@ -147,6 +154,152 @@ void runPlan(const ElementwisePlan& plan, F& f) {
   }
 }
 
+// Elements per call of a batch function when the operands are gathered
+// into buffers (float32, strided or broadcast operands).
+inline constexpr std::size_t elementwise_block = 2048;
+
+// True when the plan's operands and results are all float64 and C-contiguous
+// over the whole shape, without broadcasting: the batch function can then
+// run once over the arrays' own memory.
+[[nodiscard]] bool contiguousDoubles(const ElementwisePlan& inputs,
+                                     const std::vector<const ElementwisePlan*>& outputs);
+
+// batch(in, out) over the elements of `inputs` (whose operands it reads)
+// into the results of `outputs` (plans of the same operands and shape), with
+// `in` an array of N spans of arguments and `out` one of M spans of results,
+// all of equal length. Touches no Python object.
+template <std::size_t N, std::size_t M, typename Batch>
+void runBatched(const ElementwisePlan& inputs, const std::array<const ElementwisePlan*, M>& outputs,
+                Batch& batch) {
+  if (inputs.size == 0) {
+    return;
+  }
+  if (contiguousDoubles(inputs, {outputs.begin(), outputs.end()})) {
+    std::array<std::span<const double>, N> in{};
+    std::array<std::span<double>, M> out{};
+    for (std::size_t k = 0; k < N; ++k) {
+      in[k] = {reinterpret_cast<const double*>(inputs.in[k]), inputs.size};
+    }
+    for (std::size_t m = 0; m < M; ++m) {
+      out[m] = {reinterpret_cast<double*>(outputs[m]->out), inputs.size};
+    }
+    batch(in, out);
+    return;
+  }
+  // Gathered in C order, block by block; each block is read whole before
+  // any of its results is written, so an operand that is out element for
+  // element stays right.
+  std::array<std::array<double, elementwise_block>, N> in_buffer{};
+  std::array<std::array<double, elementwise_block>, M> out_buffer{};
+  // Where each segment of the buffered elements goes: a run of `count`
+  // results of one row, from `first` on with the row's step per result.
+  struct Segment {
+    std::array<char*, M> first;
+    std::size_t count;
+  };
+  std::array<Segment, elementwise_block> segments{};
+  std::size_t segment_count = 0;
+  std::array<py::ssize_t, M> out_step{};
+  for (std::size_t m = 0; m < M; ++m) {
+    out_step[m] = inputs.shape.empty() ? 0 : outputs[m]->out_strides.back();
+  }
+  std::size_t fill = 0;
+  const auto flush = [&] {
+    std::array<std::span<const double>, N> in{};
+    std::array<std::span<double>, M> out{};
+    for (std::size_t k = 0; k < N; ++k) {
+      in[k] = {in_buffer[k].data(), fill};
+    }
+    for (std::size_t m = 0; m < M; ++m) {
+      out[m] = {out_buffer[m].data(), fill};
+    }
+    batch(in, out);
+    for (std::size_t m = 0; m < M; ++m) {
+      const double* value = out_buffer[m].data();
+      const bool single = outputs[m]->out_single;
+      for (std::size_t g = 0; g < segment_count; ++g) {
+        char* to = segments[g].first[m];
+        const std::size_t count = segments[g].count;
+        if (single) {
+          for (std::size_t i = 0; i < count; ++i) {
+            storeReal(to + static_cast<py::ssize_t>(i) * out_step[m], true, value[i]);
+          }
+        } else {
+          for (std::size_t i = 0; i < count; ++i) {
+            storeReal(to + static_cast<py::ssize_t>(i) * out_step[m], false, value[i]);
+          }
+        }
+        value += count;
+      }
+    }
+    segment_count = 0;
+    fill = 0;
+  };
+  const std::size_t nd = inputs.shape.size();
+  const py::ssize_t inner = nd == 0 ? 1 : inputs.shape[nd - 1];
+  if (inner == 0) {
+    return;
+  }
+  std::vector<py::ssize_t> index(nd == 0 ? 0 : nd - 1, 0);
+  const std::size_t rows = inputs.size / static_cast<std::size_t>(inner);
+  for (std::size_t row = 0; row < rows; ++row) {
+    std::array<const char*, N> in{};
+    std::array<py::ssize_t, N> step{};
+    for (std::size_t k = 0; k < N; ++k) {
+      in[k] = inputs.in[k];
+      for (std::size_t d = 0; d + 1 < nd; ++d) {
+        in[k] += index[d] * inputs.in_strides[k][d];
+      }
+      step[k] = nd == 0 ? 0 : inputs.in_strides[k][nd - 1];
+    }
+    std::array<char*, M> out{};
+    for (std::size_t m = 0; m < M; ++m) {
+      out[m] = outputs[m]->out;
+      for (std::size_t d = 0; d + 1 < nd; ++d) {
+        out[m] += index[d] * outputs[m]->out_strides[d];
+      }
+    }
+    // The row in segments that fill the buffers, each operand's loop
+    // specialised on its dtype.
+    for (py::ssize_t j = 0; j < inner;) {
+      const auto count = static_cast<py::ssize_t>(
+          std::min<std::size_t>(elementwise_block - fill, static_cast<std::size_t>(inner - j)));
+      for (std::size_t k = 0; k < N; ++k) {
+        double* buffer = in_buffer[k].data() + fill;
+        const char* from = in[k] + j * step[k];
+        if (inputs.in_single[k]) {
+          for (py::ssize_t i = 0; i < count; ++i) {
+            buffer[i] = loadReal(from + i * step[k], true);
+          }
+        } else {
+          for (py::ssize_t i = 0; i < count; ++i) {
+            buffer[i] = loadReal(from + i * step[k], false);
+          }
+        }
+      }
+      Segment& segment = segments[segment_count++];
+      for (std::size_t m = 0; m < M; ++m) {
+        segment.first[m] = out[m] + j * out_step[m];
+      }
+      segment.count = static_cast<std::size_t>(count);
+      fill += static_cast<std::size_t>(count);
+      j += count;
+      if (fill == elementwise_block) {
+        flush();
+      }
+    }
+    for (std::size_t d = nd == 0 ? 0 : nd - 1; d-- > 0;) {
+      if (++index[d] < inputs.shape[d]) {
+        break;
+      }
+      index[d] = 0;
+    }
+  }
+  if (fill != 0) {
+    flush();
+  }
+}
+
 }  // namespace detail
 
 // f applied element by element to the arguments `args`, named `names` in
@@ -176,6 +329,77 @@ py::object elementwise(const char* op, const std::array<const char*, sizeof...(A
     detail::runPlan<n>(plan, f);
   }
   return finishElementwise(plan);
+}
+
+// batch(in, out) over the arguments `args` (named `names` in errors of
+// `op`) into M results, `outs[m]` each (None for a new array), with `in` an
+// array of as many std::span<const double> as there are arguments and `out`
+// one of M std::span<double>, all of equal length: the arrays' own memory
+// when every one is float64 and C-contiguous, else blocks of at most
+// elementwise_block gathered elements. The results are checked and made as
+// elementwise's, and must not overlap each other (ValueError).
+template <std::size_t M, typename Batch, typename... Args>
+std::array<py::object, M> elementwiseBatched(const char* op,
+                                             const std::array<const char*, sizeof...(Args)>& names,
+                                             Batch batch, const std::array<py::handle, M>& outs,
+                                             const Args&... args) {
+  constexpr std::size_t n = sizeof...(Args);
+  for (std::size_t a = 0; a < M; ++a) {
+    for (std::size_t b = a + 1; b < M; ++b) {
+      if (!outs[a].is_none() && !outs[b].is_none() && py::isinstance<py::array>(outs[a]) &&
+          py::isinstance<py::array>(outs[b]) &&
+          overlaps(extentOf(py::reinterpret_borrow<py::array>(outs[a])),
+                   extentOf(py::reinterpret_borrow<py::array>(outs[b])))) {
+        throw py::value_error(std::string(op) + ": the arrays of out share memory");
+      }
+    }
+  }
+  std::vector<RealOperand> operands;
+  operands.reserve(n);
+  std::size_t k = 0;
+  (operands.push_back(realOperand(args, op, names[k++])), ...);
+  // One plan per result; each copies the operands that overlap its result,
+  // so the last plan reads them as every result needs.
+  std::vector<ElementwisePlan> plans;
+  plans.reserve(M);
+  for (std::size_t m = 0; m < M; ++m) {
+    plans.push_back(planElementwise(op, operands, outs[m]));
+    if (plans[m].shape != plans[0].shape) {
+      throw py::value_error(std::string(op) + ": the arrays of out differ in shape");
+    }
+  }
+  std::array<const ElementwisePlan*, M> outputs{};
+  for (std::size_t m = 0; m < M; ++m) {
+    outputs[m] = &plans[m];
+  }
+  {
+    std::optional<py::gil_scoped_release> release;
+    if (plans[0].size >= elementwise_release_threshold) {
+      release.emplace();
+    }
+    detail::runBatched<n, M>(plans[M - 1], outputs, batch);
+  }
+  std::array<py::object, M> results;
+  for (std::size_t m = 0; m < M; ++m) {
+    results[m] = finishElementwise(plans[m]);
+  }
+  return results;
+}
+
+// elementwise with a batch form: f(double...) for plain Python numbers
+// without `out`, batch(in, out) as elementwiseBatched takes it for the rest.
+template <typename F, typename Batch, typename... Args>
+py::object elementwiseBatch(const char* op, const std::array<const char*, sizeof...(Args)>& names,
+                            F f, Batch batch, py::handle out, const Args&... args) {
+  constexpr std::size_t n = sizeof...(Args);
+  if (out.is_none()) {
+    std::array<double, n> values{};
+    std::size_t k = 0;
+    if ((plainReal(args, values[k++]) && ...)) {
+      return py::float_(std::apply(f, values));
+    }
+  }
+  return elementwiseBatched<1>(op, names, batch, {out}, args...)[0];
 }
 
 }  // namespace quarn_python

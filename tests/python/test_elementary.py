@@ -6,6 +6,7 @@ import ctypes
 import ctypes.util
 import math
 import platform
+import re
 import struct
 
 import numpy as np
@@ -219,9 +220,11 @@ ERRORS = [
     (lambda: quarn.cos("1"), TypeError, "x must be a real number .* not str"),
     (lambda: quarn.cos(None), TypeError, "not NoneType"),
     (lambda: quarn.cos(np.ones(2, dtype=np.complex128)), TypeError, "dtype complex128"),
-    (lambda: quarn.cos(np.ones(2, dtype=np.longdouble)), TypeError, "dtype float128"),
+    (lambda: quarn.cos(np.ones(2, dtype=np.longdouble)), TypeError,
+     r"dtype longdouble; .* round it first with float\(\) or \.astype\(numpy\.float64\)"),
     (lambda: quarn.atan2([1.0], ["a"]), TypeError, "x must be a real number"),
-    (lambda: quarn.sin(np.ones(3), out=np.empty(4)), ValueError, r"out has shape \(4,\)"),
+    (lambda: quarn.sin(np.ones(3), out=np.empty(4)), ValueError,
+     r"output operand with shape \(4,\) doesn't match the broadcast shape \(3,\)"),
     (lambda: quarn.sin(np.ones(3), out=np.empty(3, dtype=np.int64)), TypeError, "int64"),
     (lambda: quarn.sin(np.ones(3), out=[0.0, 0.0, 0.0]), TypeError, "not list"),
     (lambda: quarn.sincos(np.ones(3), out=np.empty(3)), TypeError, "tuple of two"),
@@ -232,7 +235,9 @@ def test_errors_are_numpys_types_with_python_names():
     for call, kind, message in ERRORS:
         with pytest.raises(kind, match=message) as info:
             call()
-        assert "quarn_kernel" not in str(info.value) and "double" not in str(info.value)
+        # No C++ type: "double" only in "long double", the refused dtype.
+        assert "quarn_kernel" not in str(info.value)
+        assert not re.search(r"(?<!long )\bdouble\b", str(info.value)), str(info.value)
     readonly = np.empty(3)
     readonly.setflags(write=False)
     with pytest.raises(ValueError, match="read-only"):

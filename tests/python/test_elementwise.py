@@ -23,7 +23,24 @@ FUNCTIONS = {
     "operational_time": (quarn.operational_time, lambda x: (x, 3.0, x[::-1])),
     "PlanetScale.w_from_distance": (PLANET.w_from_distance, lambda x: (x * 1e7,)),
     "PlanetScale.distance_from_w": (PLANET.distance_from_w, lambda x: (x,)),
+    # The correctly rounded functions: batch forms fed by the same engine,
+    # over whole arrays or over gathered blocks (strided, float32, reversed).
+    "cos": (quarn.cos, lambda x: (x * 5.0,)),
+    "sin": (quarn.sin, lambda x: (x * 5.0,)),
+    "acos": (quarn.acos, lambda x: (x * 0.5,)),
+    "atan2": (quarn.atan2, lambda x: (x, x[::-1] * 0.5)),
+    "inv_fourth_root": (quarn.inv_fourth_root, lambda x: (x * x,)),
+    "sincos[0]": (lambda x, out=None: sincos_part(0, x, out), lambda x: (x * 5.0,)),
+    "sincos[1]": (lambda x, out=None: sincos_part(1, x, out), lambda x: (x * 5.0,)),
 }
+
+
+def sincos_part(index, x, out):
+    """One of sincos's results, with out as that result's array."""
+    if out is None:
+        return quarn.sincos(x)[index]
+    other = np.empty(np.shape(out), np.result_type(out))
+    return quarn.sincos(x, out=(out, other) if index == 0 else (other, out))[index]
 
 
 def inputs(count=4096):

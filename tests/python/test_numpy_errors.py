@@ -16,6 +16,9 @@ M = quarn.PGL4.identity()
 P = quarn.HomVec4(1.0, 2.0, 3.0, 1.0)
 PLANET = quarn.PlanetScale.etheria()
 LD = np.longdouble(1.0)
+READ_ONLY = np.ones(3)
+READ_ONLY.setflags(write=False)
+SHARED = np.empty(3)
 FIELDS = dict(radius=1.0, gravity=1.0, k_aniso=1.0, f_phi=1.0, f_chi=1.0, golden_ratio=1.0,
               two_r=2.0, circumference=6.0, half_circumference=3.0)
 
@@ -100,6 +103,50 @@ CASES = [
     ("w_from_distance out int64",
      lambda: quarn.w_from_distance(np.ones(2), 2.0, out=np.zeros(2, np.int64)), TypeError,
      r"out must have dtype float64 or float32 .*not int64"),
+    # The correctly rounded functions: the same words as the rest.
+    ("atan2 (2,) (3,)", lambda: quarn.atan2(np.ones(2), np.ones(3)), ValueError,
+     r"^quarn\.atan2: operands could not be broadcast together with shapes \(2,\) \(3,\)$"),
+    ("atan2 (2, 3) (2,)", lambda: quarn.atan2(np.ones((2, 3)), np.ones(2)), ValueError,
+     r"shapes \(2, 3\) \(2,\)$"),
+    ("atan2 out (3,) for (2, 3)",
+     lambda: quarn.atan2(np.ones((2, 3)), 1.0, out=np.empty(3)), ValueError,
+     r"^quarn\.atan2: non-broadcastable output operand with shape \(3,\) doesn't match the "
+     r"broadcast shape \(2, 3\)$"),
+    ("cos str", lambda: quarn.cos("1"), TypeError, r"^quarn\.cos: x must be .* not str$"),
+    ("sin None", lambda: quarn.sin(None), TypeError, r"^quarn\.sin: x .* not NoneType$"),
+    ("acos complex", lambda: quarn.acos(1j), TypeError, r"^quarn\.acos: x .* not complex$"),
+    ("inv_fourth_root object array",
+     lambda: quarn.inv_fourth_root(np.array([1.0, None])), TypeError,
+     r"^quarn\.inv_fourth_root: x .* dtype object"),
+    ("atan2 list of str", lambda: quarn.atan2([1.0], ["a"]), TypeError,
+     r"^quarn\.atan2: x must be a real number"),
+    ("sincos complex128 array",
+     lambda: quarn.sincos(np.ones(2, np.complex128)), TypeError, r"dtype complex128"),
+    ("cos out list", lambda: quarn.cos(np.ones(3), out=[0.0] * 3), TypeError,
+     r"^quarn\.cos: out must be None or a numpy\.ndarray of float64 or float32, not list$"),
+    ("sin out int64", lambda: quarn.sin(np.ones(3), out=np.zeros(3, np.int64)), TypeError,
+     r"^quarn\.sin: out must have dtype float64 or float32 .*not int64$"),
+    ("acos out float16", lambda: quarn.acos(np.ones(3), out=np.zeros(3, np.float16)), TypeError,
+     r"not float16$"),
+    ("cos out longdouble", lambda: quarn.cos(np.ones(2), out=np.empty(2, np.longdouble)),
+     TypeError, r"out must have dtype float64 or float32 .*not " + str(np.dtype(np.longdouble))),
+    ("inv_fourth_root out (2,) for (3,)",
+     lambda: quarn.inv_fourth_root(np.ones(3), out=np.empty(2)), ValueError,
+     r"output operand with shape \(2,\) doesn't match the broadcast shape \(3,\)$"),
+    ("cos out read-only", lambda: quarn.cos(np.ones(3), out=READ_ONLY), ValueError,
+     r"^quarn\.cos: out is read-only$"),
+    ("sincos out ndarray", lambda: quarn.sincos(np.ones(3), out=np.empty(3)), TypeError,
+     r"^quarn\.sincos: out must be None or a tuple of two numpy\.ndarray, not ndarray$"),
+    ("sincos out of three",
+     lambda: quarn.sincos(np.ones(3), out=(np.empty(3),) * 3), TypeError, r"tuple of two"),
+    ("sincos out shared", lambda: quarn.sincos(np.ones(3), out=(SHARED, SHARED)), ValueError,
+     r"^quarn\.sincos: the arrays of out share memory$"),
+    ("sincos out int64",
+     lambda: quarn.sincos(np.ones(3), out=(np.empty(3), np.zeros(3, np.int64))), TypeError,
+     r"not int64$"),
+    ("sincos out (2,) for (3,)",
+     lambda: quarn.sincos(np.ones(3), out=(np.empty(2), np.empty(2))), ValueError,
+     r"output operand with shape \(2,\)"),
 ]
 
 # numpy.longdouble, in every kind of real parameter: refused alike.
@@ -123,6 +170,13 @@ LONG_DOUBLE = [
     ("PlanetScale.radius", lambda: set_radius(LD)),
     ("PlanetScale.w_from_distance", lambda: PLANET.w_from_distance(LD)),
     ("null_fluid_density", lambda: quarn.null_fluid_density(LD)),
+    ("cos", lambda: quarn.cos(LD)),
+    ("sin array", lambda: quarn.sin(np.ones(3, np.longdouble))),
+    ("sincos", lambda: quarn.sincos(LD)),
+    ("acos array", lambda: quarn.acos(np.zeros(2, np.longdouble))),
+    ("atan2 y", lambda: quarn.atan2(LD, 1.0)),
+    ("atan2 x array", lambda: quarn.atan2(np.ones(2), np.ones(2, np.longdouble))),
+    ("inv_fourth_root", lambda: quarn.inv_fourth_root(LD)),
 ]
 
 

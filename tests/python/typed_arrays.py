@@ -32,6 +32,13 @@ def survey() -> dict[str, float]:
     distance = quarn.fs_distance_batch(images, quarn.HomVec4(0.0, 0.0, 0.0, 1.0))
     p = quarn.HomVec4(1.0, 2.0, 3.0, 1.0)
     x, y, z, weight = p
+
+    turns = np.linspace(-3.0, 3.0, 101)
+    cosines = quarn.cos(turns)
+    sines, _ = quarn.sincos(turns.astype(np.float32))
+    single_sines: npt.NDArray[np.float32] = sines
+    bearing: float = quarn.atan2(1.0, 2.0) + quarn.acos(0.5) + quarn.inv_fourth_root(16.0)
+    bearings = quarn.atan2(turns, 1.0, out=np.empty_like(turns))
     return {
         "mean_w": mean_w,
         "worst": worst,
@@ -44,6 +51,9 @@ def survey() -> dict[str, float]:
         "angles": float(angles.max()),
         "distance": float(distance.mean()),
         "p": x + y + z + weight + p[-1] + len(p),
+        "cosines": float(cosines.mean()),
+        "sines": float(single_sines.sum(dtype=np.float64)),
+        "bearing": bearing + float(bearings.max()),
     }
 
 
