@@ -300,6 +300,22 @@ void runBatched(const ElementwisePlan& inputs, const std::array<const Elementwis
   }
 }
 
+// f of the arguments when every one is a plain Python number and no `out`
+// is given: the short path to a float, with no array made.
+template <typename F, typename... Args>
+bool plainCall(F& f, py::handle out, py::object& result, const Args&... args) {
+  if (!out.is_none()) {
+    return false;
+  }
+  std::array<double, sizeof...(Args)> values{};
+  std::size_t k = 0;
+  if (!(plainReal(args, values[k++]) && ...)) {
+    return false;
+  }
+  result = py::float_(std::apply(f, values));
+  return true;
+}
+
 }  // namespace detail
 
 // f applied element by element to the arguments `args`, named `names` in
@@ -309,12 +325,8 @@ template <typename F, typename... Args>
 py::object elementwise(const char* op, const std::array<const char*, sizeof...(Args)>& names, F f,
                        py::handle out, const Args&... args) {
   constexpr std::size_t n = sizeof...(Args);
-  if (out.is_none()) {
-    std::array<double, n> values{};
-    std::size_t k = 0;
-    if ((plainReal(args, values[k++]) && ...)) {
-      return py::float_(std::apply(f, values));
-    }
+  if (py::object plain; detail::plainCall(f, out, plain, args...)) {
+    return plain;
   }
   std::vector<RealOperand> operands;
   operands.reserve(n);
@@ -391,13 +403,8 @@ std::array<py::object, M> elementwiseBatched(const char* op,
 template <typename F, typename Batch, typename... Args>
 py::object elementwiseBatch(const char* op, const std::array<const char*, sizeof...(Args)>& names,
                             F f, Batch batch, py::handle out, const Args&... args) {
-  constexpr std::size_t n = sizeof...(Args);
-  if (out.is_none()) {
-    std::array<double, n> values{};
-    std::size_t k = 0;
-    if ((plainReal(args, values[k++]) && ...)) {
-      return py::float_(std::apply(f, values));
-    }
+  if (py::object plain; detail::plainCall(f, out, plain, args...)) {
+    return plain;
   }
   return elementwiseBatched<1>(op, names, batch, {out}, args...)[0];
 }
